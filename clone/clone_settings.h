@@ -1,0 +1,30 @@
+// The settings of one run, as the command line and the environment give them.
+// The program entry fills them; the clone run reads them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tandelo {
+
+// One side of the copy.
+struct TDatabase {
+  std::string ConnectionString;  // database name as attach and create take it
+  std::string Username;
+  std::string Password;
+};
+
+struct CloneSettings {
+  TDatabase SourceDatabase;
+  TDatabase TargetDatabase;
+  int32_t PageSize = 0;          // 0: the source's page size
+  std::string Charset;           // data character set; empty: source default
+  std::string MetadataCharset;   // empty: read the source default first
+  bool Verbose = false;
+  bool PumpOnly = false;
+  bool Failsafe = false;
+  int32_t CommitInterval = 10000;
+  std::string DumpFile;          // empty: no script
+};
+
+}  // namespace tandelo

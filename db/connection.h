@@ -1,0 +1,101 @@
+// Connection: one attachment to a Firebird database through the client
+// library, with the parameters it attaches with.
+//
+// The connection owns its attachment handle. Transactions and statements made
+// on it register themselves, so that Detach can close their cursors and
+// commit what is still active before the attachment goes. Every failure of
+// the client library raises EDatabaseError.
+//
+// Text given to and read from the connection is UTF-8; the connection turns
+// it into its character set's encoding and back (Encode, Decode).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <ibase.h>
+
+#include "db/character_set.h"
+
+namespace tandelo::db {
+
+class Transaction;
+class Statement;
+
+// What isc_database_info tells about an attached database.
+struct DatabaseInfo {
+  int32_t page_size = 0;            // isc_info_page_size
+  std::string version;              // first string of isc_info_version
+  std::string firebird_version;     // first string of isc_info_firebird_version
+};
+
+class Connection {
+ public:
+  Connection() = default;
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Set-up; each takes effect at the next Attach.
+  void SetDatabaseName(std::string name) { database_name_ = std::move(name); }
+  void SetUserName(std::string user) { user_name_ = std::move(user); }
+  void SetPassword(std::string password) { password_ = std::move(password); }
+  void SetCharacterSet(TCharacterSet charset) { charset_ = charset; }
+  // isc_dpb_no_garbage_collect.
+  void SetNoGarbageCollect(bool on) { no_garbage_collect_ = on; }
+  // isc_dpb_set_page_buffers with this count; 0 leaves the item out.
+  void SetPageBuffers(int32_t buffers) { page_buffers_ = buffers; }
+
+  // The connection string the connection was (or will be) opened with.
+  const std::string& DatabaseName() const { return database_name_; }
+  const std::string& UserName() const { return user_name_; }
+  TCharacterSet CharacterSet() const { return charset_; }
+
+  // Attaches in SQL dialect 3 with the parameters above.
+  void Attach();
+  // Closes the cursors of its statements, commits its active transactions,
+  // then detaches. Does nothing when not attached.
+  void Detach();
+  bool Connected() const { return handle_ != 0; }
+  // Drops the attached database; the connection is detached afterwards.
+  void Drop();
+  // Executes a CREATE DATABASE statement (UTF-8, converted to this
+  // connection's character set) with no attachment; the new database stays
+  // attached and becomes this connection's attachment.
+  void CreateDatabase(std::string_view create_statement);
+
+  DatabaseInfo Info();
+
+  // UTF-8 to this connection's encoding; raises EDatabaseError when a
+  // character has no equivalent there.
+  std::string Encode(std::string_view utf8) const;
+  // This connection's encoding to UTF-8.
+  std::string Decode(std::string_view text) const;
+
+  // The raw attachment handle, for the data pump's direct calls.
+  isc_db_handle* Handle() { return &handle_; }
+
+ private:
+  friend class Transaction;
+  friend class Statement;
+  void Register(Transaction* transaction);
+  void Unregister(Transaction* transaction);
+  void Register(Statement* statement);
+  void Unregister(Statement* statement);
+  std::vector<char> ParameterBuffer() const;
+
+  std::string database_name_;
+  std::string user_name_;
+  std::string password_;
+  TCharacterSet charset_ = TCharacterSet::csNONE;
+  bool no_garbage_collect_ = false;
+  int32_t page_buffers_ = 0;
+
+  isc_db_handle handle_ = 0;
+  std::vector<Transaction*> transactions_;
+  std::vector<Statement*> statements_;
+};
+
+}  // namespace tandelo::db

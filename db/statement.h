@@ -1,0 +1,132 @@
+// Statement: one dynamic SQL statement with a cursor, on a transaction.
+//
+// The statement owns its handle, its descriptors and the buffers they point
+// to. Setting a new text discards the preparation and any open cursor; Open
+// prepares when needed, binds the parameters, executes and fetches the first
+// row. Columns are read by position from the current row; text is returned
+// as UTF-8 (decoded from the connection's character set).
+//
+// Two optional behaviours:
+//  - keeping every fetched row (SetKeepRows), so that all rows can be fetched
+//    at once, counted and revisited by number;
+//  - reading each non-null blob and array of a row whole at fetch time
+//    (SetFetchBlobs), for the data pump, which hands the row descriptor
+//    unchanged to the target as the input of its INSERT.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <ibase.h>
+
+namespace tandelo::db {
+
+class Connection;
+class Transaction;
+
+// An array column of the result, as the data pump needs it to re-create the
+// array on the target.
+struct ArrayColumn {
+  int position = 0;              // column position in the result
+  ISC_ARRAY_DESC descriptor{};   // from isc_array_lookup_bounds
+  std::string content;           // the whole array of the current row
+};
+
+class Statement {
+ public:
+  explicit Statement(Transaction& transaction);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void SetSQL(std::string sql);
+  const std::string& SQL() const { return sql_; }
+  void SetKeepRows(bool keep) { keep_rows_ = keep; }
+  void SetFetchBlobs(bool fetch) { fetch_blobs_ = fetch; }
+
+  // Parameters by position from 0; they stay set across Open calls.
+  void SetParam(int index, std::string_view text);
+  void SetParam(int index, int16_t value);
+  void SetParam(int index, int32_t value);
+
+  // Closes an open cursor, prepares when needed, executes and fetches the
+  // first row. A statement without a result set is executed only.
+  void Open();
+  bool Eof() const { return eof_; }
+  // Fetches the next row; sets Eof after the last.
+  void Next();
+  // Closes the cursor; the transaction stays active.
+  void Close();
+
+  // Keep-rows mode only: fetches the remaining rows, counts the kept rows
+  // and makes row `number` (from 0) the current row.
+  void FetchAll();
+  int RecordCount() const { return static_cast<int>(kept_rows_.size()); }
+  void SetRecNo(int number);
+
+  // Reading the current row by column position (from 0). A NULL reads as 0,
+  // 0.0 or the empty text.
+  int ColumnCount() const;
+  bool IsNull(int column) const;
+  int16_t AsInt16(int column) const;
+  int32_t AsInt32(int column) const;
+  int64_t AsInt64(int column) const;
+  double AsDouble(int column) const;
+  // Text columns as UTF-8, numbers and dates in a plain text form, blobs as
+  // their text.
+  std::string AsString(int column) const;
+  // A blob column's whole content, decoded as text.
+  std::string AsBlobText(int column) const;
+
+  // Data pump support, valid after Open.
+  // The described output descriptor holding the current row.
+  XSQLDA* RowDescriptor() { return output_; }
+  // The whole content of a non-null blob column of the current row.
+  const std::string& BlobContent(int column) const;
+  // The array columns of the result, with the current row's content.
+  const std::vector<ArrayColumn>& ArrayColumns() const { return arrays_; }
+
+ private:
+  friend class Connection;
+  void Prepare();
+  void Unprepare();
+  void FetchRow();
+  void ReadBlobsAndArrays();
+  void RestoreRow(int number);
+  std::string ReadBlob(const ISC_QUAD& id) const;
+  const XSQLVAR& Column(int column) const;
+
+  Transaction& transaction_;
+  Connection& connection_;
+  std::string sql_;
+  bool keep_rows_ = false;
+  bool fetch_blobs_ = false;
+
+  isc_stmt_handle handle_ = 0;
+  bool prepared_ = false;
+  bool has_cursor_ = false;
+  bool cursor_open_ = false;
+  bool eof_ = true;
+
+  XSQLDA* output_ = nullptr;      // owned; freed with std::free
+  XSQLDA* input_ = nullptr;       // owned; freed with std::free
+  std::vector<char> output_buffer_;
+  std::vector<char> input_buffer_;
+  std::vector<short> output_nulls_;
+  std::vector<short> input_nulls_;
+  std::vector<std::optional<std::string>> params_;  // UTF-8 text form
+
+  std::vector<std::string> blob_contents_;  // per column, current row
+  std::vector<ArrayColumn> arrays_;
+
+  struct KeptRow {
+    std::vector<char> data;
+    std::vector<short> nulls;
+  };
+  std::vector<KeptRow> kept_rows_;
+};
+
+}  // namespace tandelo::db

@@ -1,0 +1,18 @@
+#include "metadata/meta_database.h"
+
+namespace tandelo {
+
+// Members of TMetaDatabase that return or search nodes of one kind are
+// defined in the file of that kind; the script is in schema_script.cpp and
+// the loader in schema_loader.cpp.
+
+TMetaDatabase::TMetaDatabase(TMetaNode*) : TMetaNode(nullptr) {
+  for (int list = kDomains; list <= kRoles; ++list) AddChildList();
+}
+
+TMetaDatabase::~TMetaDatabase() = default;
+
+// Placeholder until the schema script lands (schema_script.cpp).
+void TMetaDatabase::SaveToDDL(std::string&, TDDLOptions) const {}
+
+}  // namespace tandelo

@@ -1,0 +1,109 @@
+// TMetaDatabase: the root of a schema tree.
+//
+// It holds the objects of one database in eight child lists (domains,
+// tables, views, procedures, generators, exceptions, external functions,
+// roles), in the order the loader read them, the loading options, the
+// database default character set and, built on first use, the tables in
+// foreign-key dependency order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/character_set.h"
+#include "metadata/loading_options.h"
+#include "metadata/meta_node.h"
+
+namespace tandelo {
+
+namespace db {
+class Transaction;
+}
+
+class TMetaDomain;
+class TMetaTable;
+class TMetaView;
+class TMetaProcedure;
+class TMetaGenerator;
+class TMetaException;
+class TMetaUDF;
+class TMetaRole;
+class TMetaTrigger;
+
+class TMetaDatabase : public TMetaNode {
+ public:
+  // Child list indices.
+  static constexpr int kDomains = 0, kTables = 1, kViews = 2, kProcedures = 3,
+                       kGenerators = 4, kExceptions = 5, kUDFs = 6, kRoles = 7;
+
+  // Always a root, whatever owner it is given.
+  explicit TMetaDatabase(TMetaNode* owner = nullptr);
+  ~TMetaDatabase() override;
+
+  std::string_view NodeClass() const override { return "Database"; }
+  TMetaNodeType NodeType() const override { return TMetaNodeType::MetaDatabase; }
+  // The whole schema script.
+  void SaveToDDL(std::string& stream, TDDLOptions options) const override;
+
+  // Fills the tree from the system tables, in the given transaction.
+  void LoadFromDatabase(db::Transaction& transaction);
+
+  TOIDDatabases OIDDatabases = TOIDDatabases::All();
+  TOIDTables OIDTables = TOIDTables::All();
+  TOIDViews OIDViews = TOIDViews::All();
+  TOIDProcedures OIDProcedures = TOIDProcedures::All();
+  TOIDUDFs OIDUDFs = TOIDUDFs::All();
+  TOIDRoles OIDRoles = TOIDRoles::All();
+  bool SysInfos = false;
+
+  TCharacterSet DefaultCharset() const { return FDefaultCharset; }
+  void SetDefaultCharset(TCharacterSet charset) { FDefaultCharset = charset; }
+
+  int DomainsCount() const { return ChildCount(kDomains); }
+  TMetaDomain& Domains(int i) const;
+  int TablesCount() const { return ChildCount(kTables); }
+  TMetaTable& Tables(int i) const;
+  int ViewsCount() const { return ChildCount(kViews); }
+  TMetaView& Views(int i) const;
+  int ProceduresCount() const { return ChildCount(kProcedures); }
+  TMetaProcedure& Procedures(int i) const;
+  int GeneratorsCount() const { return ChildCount(kGenerators); }
+  TMetaGenerator& Generators(int i) const;
+  int ExceptionsCount() const { return ChildCount(kExceptions); }
+  TMetaException& Exceptions(int i) const;
+  int UDFSCount() const { return ChildCount(kUDFs); }
+  TMetaUDF& UDFS(int i) const;
+  int RolesCount() const { return ChildCount(kRoles); }
+  TMetaRole& Roles(int i) const;
+
+  // Position in the table list of the table whose node name equals
+  // MetaQuote(name); raises "Table \"%s\" not found.".
+  int FindTableIndex(std::string_view name) const;
+  // Position in the domain list of the domain named `name` (node form);
+  // raises "Domain %s not found.".
+  int FindDomainIndex(std::string_view name) const;
+  // Name look-ups ignoring ASCII case; nullptr when none matches.
+  TMetaTable* FindTableName(std::string_view name) const;
+  TMetaView* FindViewName(std::string_view name) const;
+  TMetaProcedure* FindProcName(std::string_view name) const;
+  TMetaException* FindExceptionName(std::string_view name) const;
+  TMetaGenerator* FindGeneratorName(std::string_view name) const;
+  TMetaUDF* FindUDFName(std::string_view name) const;
+  TMetaRole* FindRoleName(std::string_view name) const;
+  TMetaDomain* FindDomainName(std::string_view name) const;
+  TMetaTrigger* FindTriggerName(std::string_view name) const;
+
+  // The tables in dependency order: every table after the tables its
+  // foreign keys reference. Built on first use, rebuilt when the table count
+  // changed; a cycle raises EDatabaseError.
+  int SortedTablesCount();
+  TMetaTable& SortedTables(int i);
+  void SortTables();
+
+ private:
+  TCharacterSet FDefaultCharset = TCharacterSet::csNONE;
+  std::vector<TMetaTable*> FSortedTables;  // not owned: entries of list 1
+};
+
+}  // namespace tandelo

@@ -1,0 +1,180 @@
+#include "tests/support/test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace tandelo::test {
+namespace {
+
+constexpr const char* kEmployeeScript =
+    "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+
+std::string SqlLiteral(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return quoted + "'";
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary);
+  file << content;
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tandelo-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot create a temporary folder");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& env) {
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+    throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    for (const auto& [name, value] : env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProcessResult result;
+  std::array<pollfd, 2> fds = {{{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}}};
+  int open_streams = 2;
+  char buffer[65536];
+  while (open_streams > 0) {
+    if (poll(fds.data(), fds.size(), -1) < 0) break;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_streams;
+      } else {
+        (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+ProcessResult RunTandelo(const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env) {
+  std::vector<std::string> argv = {TANDELO_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv, env);
+}
+
+std::string RunIsql(const std::string& database, const std::string& script,
+                    bool allow_errors, const std::string& password) {
+  TempDir dir;
+  std::string file = dir.File("script.sql");
+  WriteFile(file, script);
+  std::vector<std::string> argv = {"isql-fb", "-q", "-user", "SYSDBA"};
+  if (!password.empty()) {
+    argv.push_back("-password");
+    argv.push_back(password);
+  }
+  argv.push_back("-i");
+  argv.push_back(file);
+  if (!database.empty()) argv.push_back(database);
+  ProcessResult result = RunProcess(argv, {{"ISC_USER", ""}, {"ISC_PASSWORD", ""}});
+  if (!allow_errors) {
+    EXPECT_EQ(result.exit_code, 0) << "isql failed:\n" << result.err << "\nscript:\n" << script;
+    EXPECT_EQ(result.err, "") << "isql reported:\n" << result.err;
+  }
+  return result.out + result.err;
+}
+
+void CreateDatabase(const std::string& path, const std::string& script,
+                    const std::string& charset, int page_size) {
+  std::string create = "create database " + SqlLiteral(path) + " user 'SYSDBA'";
+  if (page_size > 0) create += " page_size " + std::to_string(page_size);
+  create += " default character set " + charset + ";\n";
+  RunIsql("", "set sql dialect 3;\n" + create + script + "\ncommit;\n");
+}
+
+std::string ExtractSchema(const std::string& database, const std::string& password) {
+  std::vector<std::string> argv = {"isql-fb", "-x", "-user", "SYSDBA"};
+  if (!password.empty()) {
+    argv.push_back("-password");
+    argv.push_back(password);
+  }
+  argv.push_back(database);
+  ProcessResult result = RunProcess(argv, {{"ISC_USER", ""}, {"ISC_PASSWORD", ""}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  std::istringstream lines(result.out);
+  std::string line, kept;
+  while (std::getline(lines, line)) {
+    if (line.rfind("CREATE DATABASE", 0) == 0) continue;
+    if (line.find(database) != std::string::npos) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+std::optional<TestServer> Server() {
+  const char* dir = std::getenv("TANDELO_SERVER_DIR");
+  const char* password = std::getenv("TANDELO_SERVER_PASSWORD");
+  if (dir == nullptr || password == nullptr) return std::nullopt;
+  const char* user = std::getenv("TANDELO_SERVER_USER");
+  return TestServer{dir, user ? user : "SYSDBA", password};
+}
+
+void CreateEmployeeDatabase(const std::string& path) {
+  ProcessResult unzipped = RunProcess({"zcat", kEmployeeScript});
+  ASSERT_EQ(unzipped.exit_code, 0) << unzipped.err;
+  std::string script = unzipped.out;
+  const std::string create = "create database 'employee.fdb';";
+  size_t at = script.find(create);
+  ASSERT_NE(at, std::string::npos);
+  script.replace(at, create.size(),
+                 "create database " + SqlLiteral(path) + " user 'SYSDBA';");
+  RunIsql("", script);
+}
+
+}  // namespace tandelo::test

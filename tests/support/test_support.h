@@ -1,0 +1,75 @@
+// Helpers shared by the test suites: throwaway folders and databases on the
+// embedded engine, isql runs, runs of the tandelo binary with exact output,
+// and the Firebird server that scripts/test starts for remote tests.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tandelo::test {
+
+// A fresh folder under /tmp, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct ProcessResult {
+  int exit_code = -1;
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, byte for byte
+};
+
+// Runs a program with arguments (no shell), with extra environment
+// variables set (an empty value unsets the variable), and standard input
+// closed. Captures both output streams.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& env = {});
+
+// Runs the tandelo binary of this build with the given arguments.
+ProcessResult RunTandelo(const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env = {});
+
+// Runs an isql-fb script as SYSDBA on the embedded engine (or through the
+// server when `database` starts with a host). `database` may be empty when
+// the script connects or creates itself. Fails the current test when isql
+// reports an error unless `allow_errors`.
+std::string RunIsql(const std::string& database, const std::string& script,
+                    bool allow_errors = false, const std::string& password = "");
+
+// Creates a database at `path` (embedded) with the given default character
+// set and runs `script` in it (SET TERM works as in any isql script).
+void CreateDatabase(const std::string& path, const std::string& script = "",
+                    const std::string& charset = "UTF8", int page_size = 0);
+
+// The output of `isql-fb -x` for a database, without the lines that name the
+// database file itself.
+std::string ExtractSchema(const std::string& database,
+                          const std::string& password = "");
+
+// The server started by scripts/test, when there is one.
+struct TestServer {
+  std::string data_dir;   // folder the server may write; databases go here
+  std::string user;
+  std::string password;
+  // The connection string of a database file in data_dir.
+  std::string Remote(const std::string& file) const {
+    return "localhost:" + data_dir + "/" + file;
+  }
+};
+std::optional<TestServer> Server();
+
+// Builds the employee sample database of the Firebird examples at `path`.
+void CreateEmployeeDatabase(const std::string& path);
+
+}  // namespace tandelo::test
