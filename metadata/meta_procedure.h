@@ -1,0 +1,81 @@
+// TMetaProcedure: one stored procedure, with its input and output parameters
+// and the EXECUTE grants on it.
+//
+// The node hangs in the database's list 3. It renders three texts: the full
+// CREATE PROCEDURE statement, the ALTER PROCEDURE statement that sets the
+// body, and a CREATE OR ALTER statement with the real parameters and an empty
+// body. The clone run and the script create every procedure empty first, so
+// that all procedures exist with their final parameters before any object
+// that calls one, and set the bodies at the end. Rendering cannot fail.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "db/character_set.h"
+#include "metadata/loading_options.h"
+#include "metadata/meta_node.h"
+
+namespace tandelo {
+
+namespace db {
+class Statement;
+}
+
+class TMetaProcInField;
+class TMetaProcOutField;
+class TMetaProcedureGrant;
+
+// Every procedure of the catalogue, in name order. Columns: 0 name, 1 source.
+inline constexpr std::string_view kProcedureListQuery =
+    "select   RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE from   RDB$PROCEDURES "
+    "order by   RDB$PROCEDURE_NAME";
+
+class TMetaProcedure : public TMetaNode {
+ public:
+  // Child list indices.
+  static constexpr int kInputFields = 0, kOutputFields = 1, kGrants = 2;
+
+  explicit TMetaProcedure(TMetaNode* owner);
+
+  std::string_view NodeClass() const override { return "Procedure"; }
+  TMetaNodeType NodeType() const override { return TMetaNodeType::MetaProcedure; }
+
+  // Fills the node from the current row of the procedure list, then, as the
+  // options select, its input parameters, output parameters (both through
+  // `parameters`, the parameter query) and EXECUTE grants (through `grants`,
+  // the object-grant query). The node must already hang in the database.
+  void LoadProcedure(db::Statement& list, db::Statement& parameters,
+                     db::Statement& charsets, db::Statement& dimensions,
+                     db::Statement& grants, TOIDProcedures options,
+                     TCharacterSet default_charset);
+
+  // CREATE PROCEDURE with the stored body.
+  void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
+  // ALTER PROCEDURE with the stored body.
+  void SaveToAlterDDL(std::string& stream, TDDLOptions options) const;
+  // CREATE OR ALTER PROCEDURE with an empty body (suspend when the procedure
+  // has outputs, exit otherwise).
+  void SaveToCreateEmptyDDL(std::string& stream, TDDLOptions options) const;
+  std::string AsAlterDDL() const;
+  std::string AsCreateEmptyDDL() const;
+
+  // The body after AS, as stored (not trimmed).
+  const std::string& Source() const { return FSource; }
+  void SetSource(std::string source) { FSource = std::move(source); }
+
+  int InputFieldsCount() const { return ChildCount(kInputFields); }
+  TMetaProcInField& InputFields(int i) const;
+  int OutputFieldsCount() const { return ChildCount(kOutputFields); }
+  TMetaProcOutField& OutputFields(int i) const;
+  int GrantsCount() const { return ChildCount(kGrants); }
+  TMetaProcedureGrant& Grants(int i) const;
+
+ private:
+  void SaveHeadToDDL(std::string& stream, std::string_view keyword,
+                     TDDLOptions options) const;
+
+  std::string FSource;
+};
+
+}  // namespace tandelo
