@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include <ibase.h>
 
 #include "db/character_set.h"
+#include "db/text_codec.h"
 
 namespace tandelo::db {
 
@@ -42,7 +44,7 @@ class Connection {
   void SetDatabaseName(std::string name) { database_name_ = std::move(name); }
   void SetUserName(std::string user) { user_name_ = std::move(user); }
   void SetPassword(std::string password) { password_ = std::move(password); }
-  void SetCharacterSet(TCharacterSet charset) { charset_ = charset; }
+  void SetCharacterSet(TCharacterSet charset);
   // isc_dpb_no_garbage_collect.
   void SetNoGarbageCollect(bool on) { no_garbage_collect_ = on; }
   // isc_dpb_set_page_buffers with this count; 0 leaves the item out.
@@ -51,7 +53,7 @@ class Connection {
   // The connection string the connection was (or will be) opened with.
   const std::string& DatabaseName() const { return database_name_; }
   const std::string& UserName() const { return user_name_; }
-  TCharacterSet CharacterSet() const { return charset_; }
+  TCharacterSet CharacterSet() const { return codec_->charset(); }
 
   // Attaches in SQL dialect 3 with the parameters above.
   void Attach();
@@ -85,11 +87,13 @@ class Connection {
   void Register(Statement* statement);
   void Unregister(Statement* statement);
   std::vector<char> ParameterBuffer() const;
+  // Closes cursors and ends transactions before the attachment goes.
+  void ReleaseDependents();
 
   std::string database_name_;
   std::string user_name_;
   std::string password_;
-  TCharacterSet charset_ = TCharacterSet::csNONE;
+  std::unique_ptr<TextCodec> codec_ = std::make_unique<TextCodec>();
   bool no_garbage_collect_ = false;
   int32_t page_buffers_ = 0;
 

@@ -15,7 +15,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,7 +83,7 @@ class Statement {
 
   // Data pump support, valid after Open.
   // The described output descriptor holding the current row.
-  XSQLDA* RowDescriptor() { return output_; }
+  XSQLDA* RowDescriptor() { return output_.get(); }
   // The whole content of a non-null blob column of the current row.
   const std::string& BlobContent(int column) const;
   // The array columns of the result, with the current row's content.
@@ -91,12 +91,32 @@ class Statement {
 
  private:
   friend class Connection;
+
+  struct FreeDeleter {
+    void operator()(XSQLDA* descriptor) const;
+  };
+  using Descriptor = std::unique_ptr<XSQLDA, FreeDeleter>;
+
+  // A parameter value as given: text (UTF-8) or an integer.
+  struct Param {
+    bool is_integer = false;
+    int64_t integer = 0;
+    std::string text;
+  };
+
+  // A copy of one fetched row, for keep-rows mode.
+  struct KeptRow {
+    std::vector<char> data;
+    std::vector<short> nulls;
+  };
+
   void Prepare();
   void Unprepare();
+  void BindParams();
   void FetchRow();
   void ReadBlobsAndArrays();
-  void RestoreRow(int number);
-  std::string ReadBlob(const ISC_QUAD& id) const;
+  void LookUpArrays();
+  void ReadBlob(const ISC_QUAD& id, std::string& content) const;
   const XSQLVAR& Column(int column) const;
 
   Transaction& transaction_;
@@ -111,21 +131,17 @@ class Statement {
   bool cursor_open_ = false;
   bool eof_ = true;
 
-  XSQLDA* output_ = nullptr;      // owned; freed with std::free
-  XSQLDA* input_ = nullptr;       // owned; freed with std::free
-  std::vector<char> output_buffer_;
-  std::vector<char> input_buffer_;
+  Descriptor output_;
+  Descriptor input_;
+  std::vector<char> output_buffer_;  // the current row; sqldata points here
   std::vector<short> output_nulls_;
+  std::vector<XSQLVAR> input_described_;  // parameter types as described
+  std::vector<char> input_buffer_;
   std::vector<short> input_nulls_;
-  std::vector<std::optional<std::string>> params_;  // UTF-8 text form
+  std::vector<Param> params_;
 
   std::vector<std::string> blob_contents_;  // per column, current row
   std::vector<ArrayColumn> arrays_;
-
-  struct KeptRow {
-    std::vector<char> data;
-    std::vector<short> nulls;
-  };
   std::vector<KeptRow> kept_rows_;
 };
 

@@ -1,0 +1,165 @@
+#include "db/connection.h"
+
+#include <algorithm>
+
+#include "db/database_error.h"
+#include "db/statement.h"
+#include "db/status.h"
+#include "db/transaction.h"
+
+namespace tandelo::db {
+namespace {
+
+void AppendString(std::vector<char>& dpb, char item, std::string_view value) {
+  dpb.push_back(item);
+  dpb.push_back(static_cast<char>(std::min<size_t>(value.size(), 255)));
+  dpb.insert(dpb.end(), value.begin(), value.begin() + std::min<size_t>(value.size(), 255));
+}
+
+void AppendInteger(std::vector<char>& dpb, char item, int32_t value) {
+  dpb.push_back(item);
+  dpb.push_back(4);
+  for (int shift = 0; shift < 32; shift += 8)
+    dpb.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// Reads one cluster of an information buffer: the first counted string of
+// a version item, or an integer.
+std::string FirstCountedString(const char* data, int length) {
+  if (length < 2) return {};
+  int text_length = static_cast<unsigned char>(data[1]);
+  return std::string(data + 2, std::min(text_length, length - 2));
+}
+
+}  // namespace
+
+Connection::~Connection() {
+  try {
+    Detach();
+  } catch (...) {
+    // A destructor cannot report; the server ends the attachment itself.
+  }
+}
+
+void Connection::SetCharacterSet(TCharacterSet charset) {
+  if (charset != codec_->charset()) codec_ = std::make_unique<TextCodec>(charset);
+}
+
+std::vector<char> Connection::ParameterBuffer() const {
+  std::vector<char> dpb = {isc_dpb_version1};
+  if (!user_name_.empty()) AppendString(dpb, isc_dpb_user_name, user_name_);
+  if (!password_.empty()) AppendString(dpb, isc_dpb_password, password_);
+  AppendString(dpb, isc_dpb_lc_ctype, CharacterSetName(codec_->charset()));
+  AppendInteger(dpb, isc_dpb_sql_dialect, 3);
+  if (no_garbage_collect_) {
+    dpb.push_back(isc_dpb_no_garbage_collect);
+    dpb.push_back(0);
+  }
+  if (page_buffers_ > 0) AppendInteger(dpb, isc_dpb_set_page_buffers, page_buffers_);
+  return dpb;
+}
+
+void Connection::Attach() {
+  if (Connected()) Detach();
+  const std::vector<char> dpb = ParameterBuffer();
+  ISC_STATUS_ARRAY status;
+  isc_attach_database(status, 0, database_name_.c_str(), &handle_,
+                      static_cast<short>(dpb.size()), dpb.data());
+  if (status[0] == 1 && status[1] != 0) {
+    handle_ = 0;
+    RaiseStatus(status);
+  }
+}
+
+void Connection::ReleaseDependents() {
+  for (Statement* statement : statements_) statement->Unprepare();
+  for (Transaction* transaction : transactions_) {
+    try {
+      transaction->Commit();
+    } catch (const EDatabaseError&) {
+      // Commit has rolled the transaction back; detaching goes on.
+    }
+  }
+}
+
+void Connection::Detach() {
+  if (!Connected()) return;
+  ReleaseDependents();
+  ISC_STATUS_ARRAY status;
+  isc_detach_database(status, &handle_);
+  // Whatever the server said, this attachment is of no further use.
+  handle_ = 0;
+  CheckStatus(status);
+}
+
+void Connection::Drop() {
+  if (!Connected())
+    throw EDatabaseError("The database " + database_name_ + " is not attached.");
+  ReleaseDependents();
+  ISC_STATUS_ARRAY status;
+  isc_drop_database(status, &handle_);
+  CheckStatus(status);
+  handle_ = 0;
+}
+
+void Connection::CreateDatabase(std::string_view create_statement) {
+  if (Connected()) Detach();
+  const std::string sql = Encode(create_statement);
+  ISC_STATUS_ARRAY status;
+  isc_tr_handle no_transaction = 0;
+  isc_dsql_execute_immediate(status, &handle_, &no_transaction, 0, sql.c_str(), 3,
+                             nullptr);
+  if (status[0] == 1 && status[1] != 0) {
+    handle_ = 0;
+    RaiseStatus(status);
+  }
+}
+
+DatabaseInfo Connection::Info() {
+  const char items[] = {isc_info_page_size, isc_info_version,
+                        isc_info_firebird_version, isc_info_end};
+  char buffer[1024];
+  ISC_STATUS_ARRAY status;
+  isc_database_info(status, &handle_, sizeof items, items, sizeof buffer, buffer);
+  CheckStatus(status);
+
+  DatabaseInfo info;
+  const char* cursor = buffer;
+  const char* end = buffer + sizeof buffer;
+  while (cursor + 3 <= end && *cursor != isc_info_end) {
+    const char item = *cursor;
+    const int length = static_cast<int>(isc_vax_integer(cursor + 1, 2));
+    const char* data = cursor + 3;
+    if (data + length > end) break;
+    if (item == isc_info_page_size)
+      info.page_size = static_cast<int32_t>(isc_vax_integer(data, static_cast<short>(length)));
+    else if (item == isc_info_version)
+      info.version = FirstCountedString(data, length);
+    else if (item == isc_info_firebird_version)
+      info.firebird_version = FirstCountedString(data, length);
+    cursor = data + length;
+  }
+  return info;
+}
+
+std::string Connection::Encode(std::string_view utf8) const {
+  return codec_->Encode(utf8);
+}
+
+std::string Connection::Decode(std::string_view text) const {
+  return codec_->Decode(text);
+}
+
+void Connection::Register(Transaction* transaction) {
+  transactions_.push_back(transaction);
+}
+
+void Connection::Unregister(Transaction* transaction) {
+  std::erase(transactions_, transaction);
+}
+
+void Connection::Register(Statement* statement) { statements_.push_back(statement); }
+
+void Connection::Unregister(Statement* statement) { std::erase(statements_, statement); }
+
+}  // namespace tandelo::db

@@ -1,0 +1,474 @@
+#include "db/statement.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "db/connection.h"
+#include "db/database_error.h"
+#include "db/status.h"
+#include "db/transaction.h"
+
+namespace tandelo::db {
+namespace {
+
+// Column buffers start on 8-byte boundaries so every value is aligned.
+size_t Align(size_t offset) { return (offset + 7) & ~size_t{7}; }
+
+short BaseType(const XSQLVAR& var) { return static_cast<short>(var.sqltype & ~1); }
+
+size_t ValueSize(const XSQLVAR& var) {
+  const size_t length = static_cast<size_t>(var.sqllen);
+  return BaseType(var) == SQL_VARYING ? length + 2 : length;
+}
+
+int64_t PowerOfTen(int exponent) {
+  int64_t value = 1;
+  while (exponent-- > 0) value *= 10;
+  return value;
+}
+
+// An exact numeric with its scale as decimal text: -1234 with scale -2 is
+// "-12.34".
+std::string ScaledToString(int64_t value, int scale) {
+  if (scale >= 0) return std::to_string(value * PowerOfTen(scale));
+  const bool negative = value < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  const size_t places = static_cast<size_t>(-scale);
+  if (digits.size() <= places) digits.insert(0, places - digits.size() + 1, '0');
+  digits.insert(digits.size() - places, ".");
+  return negative ? "-" + digits : digits;
+}
+
+std::string FormatDate(const ISC_DATE& date) {
+  std::tm time{};
+  isc_decode_sql_date(&date, &time);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.tm_year + 1900,
+                time.tm_mon + 1, time.tm_mday);
+  return text;
+}
+
+std::string FormatTime(const ISC_TIME& value) {
+  std::tm time{};
+  isc_decode_sql_time(&value, &time);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%04u", time.tm_hour, time.tm_min,
+                time.tm_sec, static_cast<unsigned>(value % 10000));
+  return text;
+}
+
+size_t ArrayByteLength(const ISC_ARRAY_DESC& descriptor) {
+  size_t elements = 1;
+  for (int i = 0; i < descriptor.array_desc_dimensions; ++i) {
+    const ISC_ARRAY_BOUND& bound = descriptor.array_desc_bounds[i];
+    elements *= static_cast<size_t>(bound.array_bound_upper - bound.array_bound_lower + 1);
+  }
+  size_t element = descriptor.array_desc_length;
+  if (descriptor.array_desc_dtype == blr_varying || descriptor.array_desc_dtype == blr_varying2)
+    element += 2;
+  return elements * element;
+}
+
+XSQLDA* AllocateDescriptor(int columns) {
+  const int count = std::max(columns, 1);
+  auto* descriptor = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count)));
+  if (descriptor == nullptr) throw std::bad_alloc();
+  descriptor->version = SQLDA_VERSION1;
+  descriptor->sqln = static_cast<ISC_SHORT>(count);
+  return descriptor;
+}
+
+}  // namespace
+
+void Statement::FreeDeleter::operator()(XSQLDA* descriptor) const { std::free(descriptor); }
+
+Statement::Statement(Transaction& transaction)
+    : transaction_(transaction), connection_(transaction.GetConnection()) {
+  connection_.Register(this);
+}
+
+Statement::~Statement() {
+  Unprepare();
+  connection_.Unregister(this);
+}
+
+void Statement::SetSQL(std::string sql) {
+  Unprepare();
+  sql_ = std::move(sql);
+}
+
+void Statement::SetParam(int index, std::string_view text) {
+  if (index < 0) throw std::logic_error("negative parameter index");
+  if (params_.size() <= static_cast<size_t>(index)) params_.resize(static_cast<size_t>(index) + 1);
+  params_[static_cast<size_t>(index)] = Param{false, 0, std::string(text)};
+}
+
+void Statement::SetParam(int index, int16_t value) { SetParam(index, static_cast<int32_t>(value)); }
+
+void Statement::SetParam(int index, int32_t value) {
+  if (index < 0) throw std::logic_error("negative parameter index");
+  if (params_.size() <= static_cast<size_t>(index)) params_.resize(static_cast<size_t>(index) + 1);
+  params_[static_cast<size_t>(index)] = Param{true, value, std::to_string(value)};
+}
+
+void Statement::Prepare() {
+  transaction_.EnsureActive();
+  ISC_STATUS_ARRAY status;
+  if (handle_ == 0) {
+    isc_dsql_allocate_statement(status, connection_.Handle(), &handle_);
+    CheckStatus(status);
+  }
+  const std::string text = connection_.Encode(sql_);
+  output_.reset(AllocateDescriptor(16));
+  isc_dsql_prepare(status, transaction_.Handle(), &handle_, 0, text.c_str(), 3, output_.get());
+  CheckStatus(status);
+  if (output_->sqld > output_->sqln) {
+    output_.reset(AllocateDescriptor(output_->sqld));
+    isc_dsql_describe(status, &handle_, 1, output_.get());
+    CheckStatus(status);
+  }
+
+  const char type_item[] = {isc_info_sql_stmt_type};
+  char type_info[16] = {};
+  isc_dsql_sql_info(status, &handle_, sizeof type_item, type_item, sizeof type_info, type_info);
+  CheckStatus(status);
+  const int info_length = static_cast<int>(isc_vax_integer(type_info + 1, 2));
+  const auto type = isc_vax_integer(type_info + 3, static_cast<short>(info_length));
+  has_cursor_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+
+  const int columns = output_->sqld;
+  size_t size = 0;
+  std::vector<size_t> offsets(static_cast<size_t>(columns));
+  for (int i = 0; i < columns; ++i) {
+    size = Align(size);
+    offsets[static_cast<size_t>(i)] = size;
+    size += ValueSize(output_->sqlvar[i]);
+  }
+  output_buffer_.assign(size + 8, 0);
+  output_nulls_.assign(static_cast<size_t>(columns), 0);
+  for (int i = 0; i < columns; ++i) {
+    XSQLVAR& var = output_->sqlvar[i];
+    var.sqldata = output_buffer_.data() + offsets[static_cast<size_t>(i)];
+    var.sqlind = &output_nulls_[static_cast<size_t>(i)];
+  }
+
+  input_.reset(AllocateDescriptor(8));
+  isc_dsql_describe_bind(status, &handle_, 1, input_.get());
+  CheckStatus(status);
+  if (input_->sqld > input_->sqln) {
+    input_.reset(AllocateDescriptor(input_->sqld));
+    isc_dsql_describe_bind(status, &handle_, 1, input_.get());
+    CheckStatus(status);
+  }
+  input_described_.assign(input_->sqlvar, input_->sqlvar + input_->sqld);
+
+  blob_contents_.assign(static_cast<size_t>(columns), {});
+  arrays_.clear();
+  if (fetch_blobs_) LookUpArrays();
+  prepared_ = true;
+}
+
+void Statement::LookUpArrays() {
+  for (int i = 0; i < output_->sqld; ++i) {
+    const XSQLVAR& var = output_->sqlvar[i];
+    if (BaseType(var) != SQL_ARRAY) continue;
+    ArrayColumn column;
+    column.position = i;
+    const std::string relation(var.relname, static_cast<size_t>(var.relname_length));
+    const std::string field(var.sqlname, static_cast<size_t>(var.sqlname_length));
+    ISC_STATUS_ARRAY status;
+    isc_array_lookup_bounds(status, connection_.Handle(), transaction_.Handle(),
+                            relation.c_str(), field.c_str(), &column.descriptor);
+    CheckStatus(status);
+    arrays_.push_back(std::move(column));
+  }
+}
+
+void Statement::Unprepare() {
+  if (handle_ != 0) {
+    if (connection_.Connected()) {
+      ISC_STATUS_ARRAY ignored;
+      isc_dsql_free_statement(ignored, &handle_, DSQL_drop);
+    }
+    handle_ = 0;
+  }
+  prepared_ = false;
+  cursor_open_ = false;
+  eof_ = true;
+}
+
+void Statement::BindParams() {
+  const size_t count = input_described_.size();
+  if (params_.size() < count)
+    throw std::logic_error("parameter " + std::to_string(params_.size()) + " of \"" + sql_ +
+                           "\" is not set");
+  std::vector<std::string> encoded(count);
+  size_t size = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const XSQLVAR& described = input_described_[i];
+    const Param& param = params_[i];
+    const short base = BaseType(described);
+    const bool binary = param.is_integer && described.sqlscale == 0 &&
+                        (base == SQL_SHORT || base == SQL_LONG || base == SQL_INT64);
+    encoded[i] = binary ? std::string() : connection_.Encode(param.text);
+    size = Align(size) + (binary ? 8 : encoded[i].size());
+  }
+  input_buffer_.assign(size + 8, 0);
+  input_nulls_.assign(count, 0);
+  size_t offset = 0;
+  for (size_t i = 0; i < count; ++i) {
+    XSQLVAR& var = input_->sqlvar[i];
+    var = input_described_[i];
+    offset = Align(offset);
+    char* data = input_buffer_.data() + offset;
+    const short base = BaseType(var);
+    if (encoded[i].empty() && params_[i].is_integer && var.sqlscale == 0 &&
+        (base == SQL_SHORT || base == SQL_LONG || base == SQL_INT64)) {
+      const int64_t value = params_[i].integer;
+      if (base == SQL_SHORT) {
+        const auto narrow = static_cast<short>(value);
+        std::memcpy(data, &narrow, sizeof narrow);
+      } else if (base == SQL_LONG) {
+        const auto narrow = static_cast<ISC_LONG>(value);
+        std::memcpy(data, &narrow, sizeof narrow);
+      } else {
+        std::memcpy(data, &value, sizeof value);
+      }
+      offset += 8;
+    } else {
+      // Text is handed over as it is and the server converts it to the
+      // parameter's type; text parameters keep their described character set.
+      if (base != SQL_TEXT && base != SQL_VARYING) var.sqlsubtype = 0;
+      var.sqltype = SQL_TEXT + 1;
+      var.sqllen = static_cast<ISC_SHORT>(encoded[i].size());
+      var.sqlscale = 0;
+      std::memcpy(data, encoded[i].data(), encoded[i].size());
+      offset += encoded[i].size();
+    }
+    var.sqltype = static_cast<short>(var.sqltype | 1);
+    var.sqldata = data;
+    var.sqlind = &input_nulls_[i];
+  }
+}
+
+void Statement::Open() {
+  if (cursor_open_) Close();
+  if (!prepared_) Prepare();
+  transaction_.EnsureActive();
+  BindParams();
+  ISC_STATUS_ARRAY status;
+  isc_dsql_execute(status, transaction_.Handle(), &handle_, 1,
+                   input_->sqld > 0 ? input_.get() : nullptr);
+  CheckStatus(status);
+  kept_rows_.clear();
+  if (!has_cursor_) {
+    eof_ = true;
+    return;
+  }
+  cursor_open_ = true;
+  eof_ = false;
+  FetchRow();
+}
+
+void Statement::FetchRow() {
+  ISC_STATUS_ARRAY status;
+  const ISC_STATUS result = isc_dsql_fetch(status, &handle_, 1, output_.get());
+  if (result == 100) {
+    eof_ = true;
+    return;
+  }
+  CheckStatus(status);
+  if (fetch_blobs_) ReadBlobsAndArrays();
+  if (keep_rows_) kept_rows_.push_back({output_buffer_, output_nulls_});
+}
+
+void Statement::Next() {
+  if (!eof_) FetchRow();
+}
+
+void Statement::Close() {
+  if (cursor_open_) {
+    // A cursor is also closed by the end of its transaction; closing it
+    // again is harmless, so the answer is not checked.
+    ISC_STATUS_ARRAY ignored;
+    isc_dsql_free_statement(ignored, &handle_, DSQL_close);
+    cursor_open_ = false;
+  }
+  eof_ = true;
+}
+
+void Statement::FetchAll() {
+  if (!keep_rows_) throw std::logic_error("FetchAll needs a statement that keeps its rows");
+  while (!eof_) FetchRow();
+}
+
+void Statement::SetRecNo(int number) {
+  if (number < 0 || number >= RecordCount())
+    throw EDatabaseError("Indice de liste hors limites (" + std::to_string(number) + ")");
+  const KeptRow& row = kept_rows_[static_cast<size_t>(number)];
+  std::copy(row.data.begin(), row.data.end(), output_buffer_.begin());
+  std::copy(row.nulls.begin(), row.nulls.end(), output_nulls_.begin());
+}
+
+void Statement::ReadBlobsAndArrays() {
+  for (int i = 0; i < output_->sqld; ++i) {
+    const XSQLVAR& var = output_->sqlvar[i];
+    if (BaseType(var) != SQL_BLOB) continue;
+    std::string& content = blob_contents_[static_cast<size_t>(i)];
+    content.clear();
+    if (!IsNull(i)) ReadBlob(*reinterpret_cast<const ISC_QUAD*>(var.sqldata), content);
+  }
+  for (ArrayColumn& array : arrays_) {
+    array.content.clear();
+    if (IsNull(array.position)) continue;
+    XSQLVAR& var = output_->sqlvar[array.position];
+    array.content.resize(ArrayByteLength(array.descriptor));
+    ISC_LONG length = static_cast<ISC_LONG>(array.content.size());
+    ISC_STATUS_ARRAY status;
+    isc_array_get_slice(status, connection_.Handle(), transaction_.Handle(),
+                        reinterpret_cast<ISC_QUAD*>(var.sqldata), &array.descriptor,
+                        array.content.data(), &length);
+    CheckStatus(status);
+    array.content.resize(static_cast<size_t>(length));
+  }
+}
+
+void Statement::ReadBlob(const ISC_QUAD& id, std::string& content) const {
+  ISC_STATUS_ARRAY status;
+  isc_blob_handle blob = 0;
+  ISC_QUAD blob_id = id;
+  isc_open_blob2(status, connection_.Handle(), transaction_.Handle(), &blob, &blob_id, 0,
+                 nullptr);
+  CheckStatus(status);
+  char segment[65535];
+  for (;;) {
+    unsigned short length = 0;
+    const ISC_STATUS result = isc_get_segment(status, &blob, &length, sizeof segment, segment);
+    if (result == 0 || result == isc_segment) {
+      content.append(segment, length);
+    } else if (result == isc_segstr_eof) {
+      break;
+    } else {
+      ISC_STATUS_ARRAY ignored;
+      isc_close_blob(ignored, &blob);
+      RaiseStatus(status);
+    }
+  }
+  isc_close_blob(status, &blob);
+  CheckStatus(status);
+}
+
+int Statement::ColumnCount() const { return output_ ? output_->sqld : 0; }
+
+const XSQLVAR& Statement::Column(int column) const {
+  if (!output_ || column < 0 || column >= output_->sqld)
+    throw std::logic_error("column " + std::to_string(column) + " out of range in \"" + sql_ +
+                           "\"");
+  return output_->sqlvar[column];
+}
+
+bool Statement::IsNull(int column) const {
+  const XSQLVAR& var = Column(column);
+  return (var.sqltype & 1) != 0 && *var.sqlind < 0;
+}
+
+int64_t Statement::AsInt64(int column) const {
+  if (IsNull(column)) return 0;
+  const XSQLVAR& var = Column(column);
+  int64_t value = 0;
+  switch (BaseType(var)) {
+    case SQL_SHORT: value = *reinterpret_cast<const short*>(var.sqldata); break;
+    case SQL_LONG: value = *reinterpret_cast<const ISC_LONG*>(var.sqldata); break;
+    case SQL_INT64: value = *reinterpret_cast<const ISC_INT64*>(var.sqldata); break;
+    case SQL_BOOLEAN: return *reinterpret_cast<const unsigned char*>(var.sqldata) != 0;
+    case SQL_FLOAT: return static_cast<int64_t>(*reinterpret_cast<const float*>(var.sqldata));
+    case SQL_DOUBLE: return static_cast<int64_t>(*reinterpret_cast<const double*>(var.sqldata));
+    case SQL_TEXT:
+    case SQL_VARYING: return std::strtoll(AsString(column).c_str(), nullptr, 10);
+    default: throw EDatabaseError("Column " + std::to_string(column) + " is not a number.");
+  }
+  return var.sqlscale < 0 ? value / PowerOfTen(-var.sqlscale) : value;
+}
+
+int16_t Statement::AsInt16(int column) const { return static_cast<int16_t>(AsInt64(column)); }
+
+int32_t Statement::AsInt32(int column) const { return static_cast<int32_t>(AsInt64(column)); }
+
+double Statement::AsDouble(int column) const {
+  if (IsNull(column)) return 0.0;
+  const XSQLVAR& var = Column(column);
+  switch (BaseType(var)) {
+    case SQL_FLOAT: return *reinterpret_cast<const float*>(var.sqldata);
+    case SQL_DOUBLE: return *reinterpret_cast<const double*>(var.sqldata);
+    case SQL_TEXT:
+    case SQL_VARYING: return std::strtod(AsString(column).c_str(), nullptr);
+    default: break;
+  }
+  int64_t raw = 0;
+  switch (BaseType(var)) {
+    case SQL_SHORT: raw = *reinterpret_cast<const short*>(var.sqldata); break;
+    case SQL_LONG: raw = *reinterpret_cast<const ISC_LONG*>(var.sqldata); break;
+    case SQL_INT64: raw = *reinterpret_cast<const ISC_INT64*>(var.sqldata); break;
+    default: return static_cast<double>(AsInt64(column));
+  }
+  double value = static_cast<double>(raw);
+  for (int scale = var.sqlscale; scale < 0; ++scale) value /= 10;
+  return value;
+}
+
+std::string Statement::AsString(int column) const {
+  if (IsNull(column)) return {};
+  const XSQLVAR& var = Column(column);
+  const char* data = var.sqldata;
+  char text[64];
+  switch (BaseType(var)) {
+    case SQL_TEXT:
+      return connection_.Decode(std::string_view(data, static_cast<size_t>(var.sqllen)));
+    case SQL_VARYING: {
+      const auto length = *reinterpret_cast<const unsigned short*>(data);
+      return connection_.Decode(std::string_view(data + 2, length));
+    }
+    case SQL_SHORT: return ScaledToString(*reinterpret_cast<const short*>(data), var.sqlscale);
+    case SQL_LONG: return ScaledToString(*reinterpret_cast<const ISC_LONG*>(data), var.sqlscale);
+    case SQL_INT64:
+      return ScaledToString(*reinterpret_cast<const ISC_INT64*>(data), var.sqlscale);
+    case SQL_FLOAT:
+      std::snprintf(text, sizeof text, "%.9g", *reinterpret_cast<const float*>(data));
+      return text;
+    case SQL_DOUBLE:
+      std::snprintf(text, sizeof text, "%.17g", *reinterpret_cast<const double*>(data));
+      return text;
+    case SQL_TYPE_DATE: return FormatDate(*reinterpret_cast<const ISC_DATE*>(data));
+    case SQL_TYPE_TIME: return FormatTime(*reinterpret_cast<const ISC_TIME*>(data));
+    case SQL_TIMESTAMP: {
+      const auto* stamp = reinterpret_cast<const ISC_TIMESTAMP*>(data);
+      return FormatDate(stamp->timestamp_date) + " " + FormatTime(stamp->timestamp_time);
+    }
+    case SQL_BOOLEAN: return *reinterpret_cast<const unsigned char*>(data) ? "TRUE" : "FALSE";
+    case SQL_BLOB: return AsBlobText(column);
+    default: return {};
+  }
+}
+
+std::string Statement::AsBlobText(int column) const {
+  if (IsNull(column)) return {};
+  const XSQLVAR& var = Column(column);
+  if (BaseType(var) != SQL_BLOB) return AsString(column);
+  if (fetch_blobs_) return connection_.Decode(blob_contents_[static_cast<size_t>(column)]);
+  std::string content;
+  ReadBlob(*reinterpret_cast<const ISC_QUAD*>(var.sqldata), content);
+  return connection_.Decode(content);
+}
+
+const std::string& Statement::BlobContent(int column) const {
+  Column(column);
+  return blob_contents_[static_cast<size_t>(column)];
+}
+
+}  // namespace tandelo::db

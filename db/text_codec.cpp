@@ -1,0 +1,101 @@
+#include "db/text_codec.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "db/database_error.h"
+
+namespace tandelo::db {
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// The code point of the UTF-8 sequence at the start of `text`, for the
+// error message; 0xFFFD when the sequence is not valid UTF-8.
+unsigned CodePointAt(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.empty()) return 0xFFFD;
+  unsigned first = byte(0);
+  size_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+  if (length == 1) return first;
+  if (text.size() < length) return 0xFFFD;
+  unsigned code = first & (0xFF >> (length + 1));
+  for (size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3F);
+  return code;
+}
+
+}  // namespace
+
+TextCodec::TextCodec(TCharacterSet charset) : charset_(charset) {
+  const std::string encoding(CharacterSetEncoding(charset));
+  if (encoding.empty()) return;
+  to_charset_ = iconv_open(encoding.c_str(), "UTF-8");
+  to_utf8_ = iconv_open("UTF-8", encoding.c_str());
+  if (to_charset_ == kNoConverter || to_utf8_ == kNoConverter)
+    throw EDatabaseError("No text conversion is available for character set " +
+                         std::string(CharacterSetName(charset)) + ".");
+}
+
+TextCodec::~TextCodec() {
+  if (to_charset_ != kNoConverter) iconv_close(to_charset_);
+  if (to_utf8_ != kNoConverter) iconv_close(to_utf8_);
+}
+
+std::string TextCodec::Encode(std::string_view utf8) const {
+  if (to_charset_ == kNoConverter) return std::string(utf8);
+  iconv(to_charset_, nullptr, nullptr, nullptr, nullptr);
+  std::string result(utf8.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* out = result.data();
+  size_t out_left = result.size();
+  while (in_left > 0) {
+    if (iconv(to_charset_, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1))
+      continue;
+    if (errno == E2BIG) {
+      // Cannot happen with four output bytes per input byte, but stay safe.
+      size_t used = result.size() - out_left;
+      result.resize(result.size() * 2);
+      out = result.data() + used;
+      out_left = result.size() - used;
+      continue;
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X",
+                  CodePointAt(std::string_view(in, in_left)));
+    throw EDatabaseError("Cannot convert text to character set " +
+                         std::string(CharacterSetName(charset_)) +
+                         ": the character " + code + " at byte " +
+                         std::to_string(utf8.size() - in_left) +
+                         " has no equivalent there.");
+  }
+  result.resize(result.size() - out_left);
+  return result;
+}
+
+std::string TextCodec::Decode(std::string_view text) const {
+  if (to_utf8_ == kNoConverter) return std::string(text);
+  iconv(to_utf8_, nullptr, nullptr, nullptr, nullptr);
+  std::string result;
+  result.reserve(text.size() * 2);
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  char buffer[4096];
+  while (in_left > 0) {
+    char* out = buffer;
+    size_t out_left = sizeof buffer;
+    size_t done = iconv(to_utf8_, &in, &in_left, &out, &out_left);
+    result.append(buffer, sizeof buffer - out_left);
+    if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+      // An invalid or truncated sequence: mark it and go on with the rest.
+      result += "\xEF\xBF\xBD";
+      ++in;
+      --in_left;
+      iconv(to_utf8_, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  return result;
+}
+
+}  // namespace tandelo::db

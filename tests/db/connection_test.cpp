@@ -1,0 +1,185 @@
+// The database layer against the embedded engine and the test server:
+// attach, detach, drop, create, information items and error reports.
+#include "db/connection.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "db/database_error.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "tests/support/test_support.h"
+
+namespace tandelo::db {
+namespace {
+
+using test::TempDir;
+
+std::string CreateStatement(const std::string& path, int page_size, const std::string& charset) {
+  return "CREATE DATABASE '" + path + "' USER 'SYSDBA' PASSWORD '' PAGE_SIZE " +
+         std::to_string(page_size) + " DEFAULT CHARACTER SET " + charset;
+}
+
+// The default character set as the catalogue holds it.
+std::string DefaultCharsetOf(Connection& connection) {
+  Transaction transaction(connection, TransactionOptions::ReadOnlySnapshot());
+  Statement statement(transaction);
+  statement.SetSQL("select RDB$CHARACTER_SET_NAME from RDB$DATABASE");
+  statement.Open();
+  std::string name = statement.AsString(0);
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+TEST(ConnectionTest, CreateReportsPageSizeAndVersionsAndDefaultCharset) {
+  TempDir dir;
+  Connection connection;
+  connection.SetCharacterSet(TCharacterSet::csWIN1251);
+  connection.CreateDatabase(CreateStatement(dir.File("new.fdb"), 8192, "WIN1251"));
+  ASSERT_TRUE(connection.Connected());
+
+  DatabaseInfo info = connection.Info();
+  EXPECT_EQ(info.page_size, 8192);
+  EXPECT_NE(info.version.find("Firebird 3"), std::string::npos) << info.version;
+  EXPECT_EQ(info.firebird_version.rfind("LI-V3", 0), 0u) << info.firebird_version;
+  EXPECT_EQ(DefaultCharsetOf(connection), "WIN1251");
+}
+
+TEST(ConnectionTest, AttachesWithEveryParameterItemAndDetachesCommitting) {
+  TempDir dir;
+  const std::string path = dir.File("db.fdb");
+  test::CreateDatabase(path, "create table T (A integer);");
+
+  Connection connection;
+  connection.SetDatabaseName(path);
+  connection.SetUserName("SYSDBA");
+  connection.SetCharacterSet(TCharacterSet::csUTF8);
+  connection.SetNoGarbageCollect(true);
+  connection.SetPageBuffers(50);
+  connection.Attach();
+  EXPECT_EQ(connection.DatabaseName(), path);
+
+  Transaction transaction(connection, TransactionOptions::ReadCommittedWrite());
+  ExecuteImmediate(transaction, "insert into T values (42)");
+  EXPECT_TRUE(transaction.Active());
+  connection.Detach();  // commits the open transaction first
+  EXPECT_FALSE(transaction.Active());
+  EXPECT_FALSE(connection.Connected());
+
+  EXPECT_NE(test::RunIsql(path, "select A from T;").find("42"), std::string::npos);
+}
+
+TEST(ConnectionTest, CharacterSetChangesBetweenAttachments) {
+  TempDir dir;
+  const std::string path = dir.File("db.fdb");
+  test::CreateDatabase(path, "", "WIN1252");
+  Connection connection;
+  connection.SetDatabaseName(path);
+  connection.SetUserName("SYSDBA");
+  connection.Attach();
+  EXPECT_EQ(connection.CharacterSet(), TCharacterSet::csNONE);
+  connection.Detach();
+  connection.SetCharacterSet(TCharacterSet::csWIN1252);
+  connection.Attach();
+  Transaction transaction(connection, TransactionOptions::ReadOnlySnapshot());
+  Statement statement(transaction);
+  statement.SetSQL("select MON$CHARACTER_SET_ID from MON$ATTACHMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+  statement.Open();
+  EXPECT_EQ(statement.AsInt32(0), 53);  // WIN1252
+}
+
+TEST(ConnectionTest, DropRemovesTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("db.fdb");
+  test::CreateDatabase(path);
+  Connection connection;
+  connection.SetDatabaseName(path);
+  connection.SetUserName("SYSDBA");
+  connection.Attach();
+  connection.Drop();
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ConnectionTest, MissingTableGivesCodesAndTheServerText) {
+  TempDir dir;
+  const std::string path = dir.File("db.fdb");
+  test::CreateDatabase(path);
+  Connection connection;
+  connection.SetDatabaseName(path);
+  connection.SetUserName("SYSDBA");
+  connection.Attach();
+  Transaction transaction(connection, TransactionOptions::ReadCommittedWrite());
+  try {
+    ExecuteImmediate(transaction, "insert into NO_SUCH_TABLE values (1)");
+    FAIL() << "no error";
+  } catch (const EDatabaseError& error) {
+    EXPECT_EQ(error.GDSCode(), 335544569);  // isc_dsql_error
+    EXPECT_EQ(error.ErrorCode(), 335544569 & 0xFFFF);
+    EXPECT_EQ(error.SQLCode(), -204);
+    const std::string expected_start =
+        "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nNO_SUCH_TABLE\r\n";
+    EXPECT_EQ(std::string(error.what()).substr(0, expected_start.size()), expected_start)
+        << error.what();
+    const std::string expected_end = "\r\nError Code: " + std::to_string(335544569 & 0xFFFF);
+    const std::string message = error.what();
+    EXPECT_EQ(message.substr(message.size() - expected_end.size()), expected_end);
+  }
+}
+
+TEST(ConnectionTest, FailedAttachesRaiseTheServerText) {
+  TempDir dir;
+  struct Case {
+    std::string database;
+    std::string expected_text;
+  } cases[] = {
+      {dir.File("missing.fdb"), "No such file or directory"},
+      {dir.path() + "/", "I/O error"},
+      // Nothing listens on this port: refused at once, no hang.
+      {"127.0.0.1/3059:" + dir.File("x.fdb"), "Unable to complete network request"},
+  };
+  for (const Case& c : cases) {
+    Connection connection;
+    connection.SetDatabaseName(c.database);
+    connection.SetUserName("SYSDBA");
+    try {
+      connection.Attach();
+      ADD_FAILURE() << "attached to " << c.database;
+    } catch (const EDatabaseError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.expected_text), std::string::npos)
+          << c.database << ": " << error.what();
+      EXPECT_NE(error.GDSCode(), 0);
+      EXPECT_FALSE(connection.Connected());
+    }
+  }
+}
+
+TEST(ConnectionTest, WrongPasswordOnTheServerIsRefused) {
+  auto server = test::Server();
+  if (!server) GTEST_SKIP() << "no test server (run through scripts/test)";
+  Connection connection;
+  connection.SetDatabaseName(server->Remote("db-wrong-password.fdb"));
+  connection.SetUserName(server->user);
+  connection.SetPassword(server->password);
+  connection.CreateDatabase("CREATE DATABASE '" + server->Remote("db-wrong-password.fdb") +
+                            "' USER '" + server->user + "' PASSWORD '" + server->password + "'");
+  connection.Detach();
+
+  connection.SetPassword(server->password + "x");
+  try {
+    connection.Attach();
+    FAIL() << "attached with a wrong password";
+  } catch (const EDatabaseError& error) {
+    EXPECT_NE(std::string(error.what()).find("Your user name and password are not defined"),
+              std::string::npos)
+        << error.what();
+    EXPECT_EQ(error.GDSCode(), 335544472);  // isc_login
+  }
+  connection.SetPassword(server->password);
+  connection.Attach();
+  EXPECT_EQ(connection.Info().page_size > 0, true);
+  connection.Drop();
+}
+
+}  // namespace
+}  // namespace tandelo::db
