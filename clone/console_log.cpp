@@ -1,0 +1,47 @@
+#include "clone/console_log.h"
+
+namespace tandelo {
+
+std::string FormatText(std::string_view format, std::initializer_list<TFormatArg> args) {
+  std::string text;
+  text.reserve(format.size() + 32);
+  auto next = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c != '%' || i + 1 == format.size()) {
+      text += c;
+      continue;
+    }
+    const char spec = format[++i];
+    if (spec == '%') {
+      text += '%';
+    } else if ((spec == 's' || spec == 'd') && next != args.end()) {
+      if (const auto* value = std::get_if<std::string_view>(&*next))
+        text += *value;
+      else
+        text += std::to_string(std::get<int64_t>(*next));
+      ++next;
+    } else {
+      text += '%';
+      text += spec;
+    }
+  }
+  return text;
+}
+
+void TRunLog::WriteMessage(std::string_view text, TLogLevel level) {
+  std::ostream& stream = level == TLogLevel::llError ? console_.err : console_.out;
+  stream << text << "\r\n";
+  stream.flush();
+}
+
+void TRunLog::Log(std::string_view text, TLogLevel level) {
+  if (verbose_) WriteMessage(text, level);
+}
+
+void TRunLog::LogFmt(std::string_view format, std::initializer_list<TFormatArg> args,
+                     TLogLevel level) {
+  if (verbose_) WriteMessage(FormatText(format, args), level);
+}
+
+}  // namespace tandelo
