@@ -12,7 +12,4 @@ TMetaDatabase::TMetaDatabase(TMetaNode*) : TMetaNode(nullptr) {
 
 TMetaDatabase::~TMetaDatabase() = default;
 
-// Placeholder until the schema script lands (schema_script.cpp).
-void TMetaDatabase::SaveToDDL(std::string&, TDDLOptions) const {}
-
 }  // namespace tandelo

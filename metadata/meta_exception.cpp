@@ -1,0 +1,58 @@
+#include "metadata/meta_exception.h"
+
+#include "db/statement.h"
+#include "metadata/identifier_quoting.h"
+#include "metadata/meta_database.h"
+
+namespace tandelo {
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+    text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+    text.remove_suffix(1);
+  return text;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+void TMetaException::LoadException(db::Statement& list) {
+  FName = MetaQuote(Trimmed(list.AsString(0)));
+  FMessage = list.AsString(1);
+  FNumber = list.AsInt32(2);
+}
+
+void TMetaException::SaveToDDLNode(std::string& stream, TDDLOptions) const {
+  stream += "CREATE EXCEPTION ";
+  stream += Name();
+  stream += " '";
+  for (char c : FMessage) {
+    if (c == '\'') stream += '\'';
+    stream += c;
+  }
+  stream += "';";
+}
+
+TMetaException& TMetaDatabase::Exceptions(int i) const {
+  return Child<TMetaException>(kExceptions, i);
+}
+
+TMetaException* TMetaDatabase::FindExceptionName(std::string_view name) const {
+  for (int i = 0; i < ExceptionsCount(); ++i) {
+    TMetaException& exception = Exceptions(i);
+    if (SameTextIgnoringCase(exception.Name(), name)) return &exception;
+  }
+  return nullptr;
+}
+
+}  // namespace tandelo

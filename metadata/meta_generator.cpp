@@ -1,0 +1,78 @@
+#include "metadata/meta_generator.h"
+
+#include <stdexcept>
+
+#include "db/statement.h"
+#include "metadata/identifier_quoting.h"
+#include "metadata/meta_database.h"
+
+namespace tandelo {
+namespace {
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+void TMetaGenerator::LoadGenerator(db::Transaction& transaction,
+                                   std::string_view name) {
+  FName = MetaQuote(name);
+  db::Statement value(transaction);
+  value.SetSQL("select gen_id(" + FName + ", 0) from rdb$database");
+  value.Open();
+  if (value.Eof())
+    throw std::runtime_error("Generator " + FName + " not found.");
+  FValue = value.AsInt64(0);
+}
+
+void TMetaGenerator::SaveToCreateDDLNode(std::string& stream) const {
+  stream += "CREATE GENERATOR ";
+  stream += Name();
+  stream += ';';
+}
+
+void TMetaGenerator::SaveToAlterDDLNode(std::string& stream) const {
+  stream += "SET GENERATOR ";
+  stream += Name();
+  stream += " TO ";
+  stream += std::to_string(FValue);
+  stream += ';';
+}
+
+void TMetaGenerator::SaveToDDLNode(std::string& stream, TDDLOptions) const {
+  SaveToCreateDDLNode(stream);
+  stream += "\r\n";
+  SaveToAlterDDLNode(stream);
+}
+
+std::string TMetaGenerator::AsCreateDLL() const {
+  std::string stream;
+  SaveToCreateDDLNode(stream);
+  return stream;
+}
+
+std::string TMetaGenerator::AsAlterDDL() const {
+  std::string stream;
+  SaveToAlterDDLNode(stream);
+  return stream;
+}
+
+TMetaGenerator& TMetaDatabase::Generators(int i) const {
+  return Child<TMetaGenerator>(kGenerators, i);
+}
+
+TMetaGenerator* TMetaDatabase::FindGeneratorName(std::string_view name) const {
+  for (int i = 0; i < GeneratorsCount(); ++i) {
+    TMetaGenerator& generator = Generators(i);
+    if (SameTextIgnoringCase(generator.Name(), name)) return &generator;
+  }
+  return nullptr;
+}
+
+}  // namespace tandelo

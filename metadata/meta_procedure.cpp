@@ -1,0 +1,167 @@
+#include "metadata/meta_procedure.h"
+
+#include "db/statement.h"
+#include "metadata/identifier_quoting.h"
+#include "metadata/meta_database.h"
+#include "metadata/meta_field.h"
+#include "metadata/meta_grant.h"
+
+namespace tandelo {
+namespace {
+
+// RDB$OBJECT_TYPE of procedures in RDB$USER_PRIVILEGES.
+constexpr int32_t kProcedureObjectType = 5;
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+    text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+    text.remove_suffix(1);
+  return text;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+// The stored body, trimmed; a body that opens with its variable declarations
+// is indented by two blanks, as the procedure's own statements are.
+std::string BodyText(std::string_view source) {
+  std::string_view body = Trimmed(source);
+  std::string text;
+  if (body.size() >= 4 && SameTextIgnoringCase(body.substr(0, 4), "decl"))
+    text = "  ";
+  text += body;
+  return text;
+}
+
+// "(" then each parameter on its own line, three blanks in, then ")".
+void SaveParametersToDDL(const TMetaNode& procedure, int list,
+                         std::string& stream, TDDLOptions options) {
+  stream += " (";
+  const int count = procedure.ChildCount(list);
+  for (int i = 0; i < count; ++i) {
+    stream += "\r\n   ";
+    procedure.GetChild(list, i).SaveToDDL(stream, options);
+    if (i + 1 < count) stream += ',';
+  }
+  stream += ')';
+}
+
+}  // namespace
+
+TMetaProcedure::TMetaProcedure(TMetaNode* owner) : TMetaNode(owner) {
+  AddChildList();  // kInputFields
+  AddChildList();  // kOutputFields
+  AddChildList();  // kGrants
+}
+
+TMetaProcInField& TMetaProcedure::InputFields(int i) const {
+  return Child<TMetaProcInField>(kInputFields, i);
+}
+
+TMetaProcOutField& TMetaProcedure::OutputFields(int i) const {
+  return Child<TMetaProcOutField>(kOutputFields, i);
+}
+
+TMetaProcedureGrant& TMetaProcedure::Grants(int i) const {
+  return Child<TMetaProcedureGrant>(kGrants, i);
+}
+
+void TMetaProcedure::LoadProcedure(db::Statement& list,
+                                   db::Statement& parameters,
+                                   db::Statement& charsets,
+                                   db::Statement& dimensions,
+                                   db::Statement& grants,
+                                   TOIDProcedures options,
+                                   TCharacterSet default_charset) {
+  FName = MetaQuote(Trimmed(list.AsString(0)));
+  FSource = list.AsBlobText(1);
+  const std::string catalogue_name = UnquoteIdentifier(FName);
+  parameters.SetParam(0, catalogue_name);
+  if (options.Contains(OIDProcFieldIn)) {
+    parameters.SetParam(1, int16_t{0});
+    for (parameters.Open(); !parameters.Eof(); parameters.Next())
+      AddChild<TMetaProcInField>(kInputFields)
+          .LoadFieldRow(parameters, charsets, dimensions, default_charset);
+  }
+  if (options.Contains(OIDProcFieldOut)) {
+    parameters.SetParam(1, int16_t{1});
+    for (parameters.Open(); !parameters.Eof(); parameters.Next())
+      AddChild<TMetaProcOutField>(kOutputFields)
+          .LoadFieldRow(parameters, charsets, dimensions, default_charset);
+  }
+  if (options.Contains(OIDProcedureGrant)) {
+    grants.SetParam(0, kProcedureObjectType);
+    grants.SetParam(1, catalogue_name);
+    grants.Open();
+    LoadProcedureGrants(*this, grants);
+  }
+}
+
+void TMetaProcedure::SaveHeadToDDL(std::string& stream, std::string_view keyword,
+                                   TDDLOptions options) const {
+  stream += keyword;
+  stream += " PROCEDURE ";
+  stream += Name();
+  if (InputFieldsCount() > 0)
+    SaveParametersToDDL(*this, kInputFields, stream, options);
+  if (OutputFieldsCount() > 0) {
+    stream += "\r\nRETURNS";
+    SaveParametersToDDL(*this, kOutputFields, stream, options);
+  }
+}
+
+void TMetaProcedure::SaveToDDLNode(std::string& stream,
+                                   TDDLOptions options) const {
+  SaveHeadToDDL(stream, "CREATE", options);
+  stream += "\r\nAS ";
+  stream += BodyText(FSource);
+  stream += ';';
+}
+
+void TMetaProcedure::SaveToAlterDDL(std::string& stream,
+                                    TDDLOptions options) const {
+  SaveHeadToDDL(stream, "ALTER", options);
+  stream += "\r\nAS \r\n";
+  stream += BodyText(FSource);
+  stream += ';';
+}
+
+void TMetaProcedure::SaveToCreateEmptyDDL(std::string& stream,
+                                          TDDLOptions options) const {
+  SaveHeadToDDL(stream, "CREATE OR ALTER", options);
+  stream += OutputFieldsCount() > 0 ? "\r\nAS\r\nbegin\r\n  suspend;\r\nend;"
+                                    : "\r\nAS\r\nbegin\r\n  exit;\r\nend;";
+}
+
+std::string TMetaProcedure::AsAlterDDL() const {
+  std::string stream;
+  SaveToAlterDDL(stream, ddlNone);
+  return stream;
+}
+
+std::string TMetaProcedure::AsCreateEmptyDDL() const {
+  std::string stream;
+  SaveToCreateEmptyDDL(stream, ddlNone);
+  return stream;
+}
+
+TMetaProcedure& TMetaDatabase::Procedures(int i) const {
+  return Child<TMetaProcedure>(kProcedures, i);
+}
+
+TMetaProcedure* TMetaDatabase::FindProcName(std::string_view name) const {
+  for (int i = 0; i < ProceduresCount(); ++i) {
+    TMetaProcedure& procedure = Procedures(i);
+    if (SameTextIgnoringCase(procedure.Name(), name)) return &procedure;
+  }
+  return nullptr;
+}
+
+}  // namespace tandelo

@@ -1,0 +1,72 @@
+#include "metadata/meta_role.h"
+
+#include "db/statement.h"
+#include "metadata/identifier_quoting.h"
+#include "metadata/meta_database.h"
+#include "metadata/meta_grant.h"
+
+namespace tandelo {
+namespace {
+
+// RDB$OBJECT_TYPE of roles in RDB$USER_PRIVILEGES.
+constexpr int32_t kRoleObjectType = 13;
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+    text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+    text.remove_suffix(1);
+  return text;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+TMetaRole::TMetaRole(TMetaNode* owner) : TMetaNode(owner) {
+  AddChildList();  // kGrants
+}
+
+TMetaRoleGrant& TMetaRole::Grants(int i) const {
+  return Child<TMetaRoleGrant>(kGrants, i);
+}
+
+void TMetaRole::LoadRole(db::Statement& list, db::Statement& grants,
+                         TOIDRoles options) {
+  FName = MetaQuote(Trimmed(list.AsString(0)));
+  FOwner = list.AsString(1);
+  if (!options.Contains(OIDRoleGrant)) return;
+  grants.SetParam(0, kRoleObjectType);
+  grants.SetParam(1, UnquoteIdentifier(FName));
+  grants.Open();
+  LoadRoleGrants(*this, grants);
+}
+
+void TMetaRole::SaveToDDLNode(std::string& stream, TDDLOptions) const {
+  stream += "CREATE ROLE ";
+  stream += Name();
+  stream += "; /* By user ";
+  stream += Trimmed(FOwner);
+  stream += " */";
+}
+
+TMetaRole& TMetaDatabase::Roles(int i) const {
+  return Child<TMetaRole>(kRoles, i);
+}
+
+TMetaRole* TMetaDatabase::FindRoleName(std::string_view name) const {
+  for (int i = 0; i < RolesCount(); ++i) {
+    TMetaRole& role = Roles(i);
+    if (SameTextIgnoringCase(role.Name(), name)) return &role;
+  }
+  return nullptr;
+}
+
+}  // namespace tandelo

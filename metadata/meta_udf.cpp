@@ -1,0 +1,108 @@
+#include "metadata/meta_udf.h"
+
+#include "db/statement.h"
+#include "metadata/identifier_quoting.h"
+#include "metadata/meta_database.h"
+#include "metadata/meta_field.h"
+
+namespace tandelo {
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+    text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+    text.remove_suffix(1);
+  return text;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+// `value` between single quotes, each single quote in it doubled.
+void SaveStringLiteral(std::string& stream, std::string_view value) {
+  stream += '\'';
+  for (char c : value) {
+    if (c == '\'') stream += '\'';
+    stream += c;
+  }
+  stream += '\'';
+}
+
+}  // namespace
+
+TMetaUDF::TMetaUDF(TMetaNode* owner) : TMetaNode(owner) {
+  AddChildList();  // kFields
+}
+
+TMetaUDFField& TMetaUDF::Fields(int i) const {
+  return Child<TMetaUDFField>(kFields, i);
+}
+
+void TMetaUDF::LoadUDF(db::Statement& list, db::Statement& arguments,
+                       db::Statement& charsets, db::Statement& dimensions,
+                       TOIDUDFs options, TCharacterSet default_charset) {
+  FName = std::string(Trimmed(list.AsString(0)));
+  FModule = list.AsString(1);
+  FEntry = std::string(Trimmed(list.AsString(2)));
+  FReturn = list.AsInt16(3);
+  if (!options.Contains(OIDUDFField)) return;
+  arguments.SetParam(0, UnquoteIdentifier(FName));
+  for (arguments.Open(); !arguments.Eof(); arguments.Next())
+    AddChild<TMetaUDFField>(kFields)
+        .LoadFieldRow(arguments, charsets, dimensions, default_charset);
+}
+
+// A function that returns a value of its own describes it in argument 0,
+// which follows the real arguments after RETURNS; one that returns one of its
+// parameters lists them all and names the position.
+void TMetaUDF::SaveToDDLNode(std::string& stream, TDDLOptions options) const {
+  stream += "DECLARE EXTERNAL FUNCTION ";
+  stream += Name();
+  bool first = true;
+  for (int i = 0; i < FieldsCount(); ++i) {
+    const TMetaUDFField& argument = Fields(i);
+    if (FReturn == 0 && argument.Position() == 0) continue;
+    if (!first) stream += ',';
+    first = false;
+    stream += "\r\n  ";
+    argument.SaveToDDL(stream, options);
+  }
+  if (FReturn == 0) {
+    for (int i = 0; i < FieldsCount(); ++i) {
+      const TMetaUDFField& argument = Fields(i);
+      if (argument.Position() != FReturn) continue;
+      stream += "\r\n  RETURNS ";
+      argument.SaveToDDL(stream, options);
+      break;
+    }
+  } else {
+    stream += "\r\n  RETURNS PARAMETER ";
+    stream += std::to_string(FReturn);
+  }
+  stream += "\r\n  ENTRY_POINT ";
+  SaveStringLiteral(stream, FEntry);
+  stream += " MODULE_NAME ";
+  SaveStringLiteral(stream, FModule);
+  stream += ';';
+}
+
+TMetaUDF& TMetaDatabase::UDFS(int i) const {
+  return Child<TMetaUDF>(kUDFs, i);
+}
+
+TMetaUDF* TMetaDatabase::FindUDFName(std::string_view name) const {
+  for (int i = 0; i < UDFSCount(); ++i) {
+    TMetaUDF& udf = UDFS(i);
+    if (SameTextIgnoringCase(udf.Name(), name)) return &udf;
+  }
+  return nullptr;
+}
+
+}  // namespace tandelo

@@ -1,0 +1,128 @@
+// TMetaDatabase::SaveToDDL: the whole schema as one SQL script, in the order
+// the clone run creates the objects: roles, functions, domains, generators
+// (with their values), exceptions, procedures without bodies, tables, views,
+// then keys, indices, checks, triggers, procedure bodies and grants.
+
+#include <functional>
+
+#include "metadata/meta_database.h"
+#include "metadata/meta_procedure.h"
+#include "metadata/meta_role.h"
+#include "metadata/meta_table.h"
+
+namespace tandelo {
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+
+void SaveBanner(std::string& stream, std::string_view title) {
+  stream += "/* ";
+  stream += title;
+  stream += " */";
+  stream += kLineBreak;
+}
+
+// One object statement per database-list entry; `text` renders an entry.
+void SaveDatabaseListSection(
+    const TMetaDatabase& database, std::string& stream, std::string_view title,
+    int list, std::string_view separator,
+    const std::function<void(const TMetaNode&, std::string&)>& text) {
+  SaveBanner(stream, title);
+  const int count = database.ChildCount(list);
+  if (count == 0) {
+    stream += kLineBreak;
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    text(database.GetChild(list, i), stream);
+    stream += kLineBreak;
+    stream += separator;
+  }
+  if (separator.empty()) stream += kLineBreak;
+}
+
+// The entries of child list `child_list` of every parent in the database's
+// list `parent_list`; nothing at all when there is no parent.
+void SaveChildListSection(const TMetaDatabase& database, std::string& stream,
+                          std::string_view title, int parent_list,
+                          int child_list, std::string_view separator,
+                          TDDLOptions options) {
+  const int parents = database.ChildCount(parent_list);
+  if (parents == 0) return;
+  SaveBanner(stream, title);
+  int written = 0;
+  for (int p = 0; p < parents; ++p) {
+    const TMetaNode& parent = database.GetChild(parent_list, p);
+    for (int i = 0; i < parent.ChildCount(child_list); ++i) {
+      parent.GetChild(child_list, i).SaveToDDL(stream, options);
+      stream += kLineBreak;
+      stream += separator;
+      ++written;
+    }
+  }
+  if (written == 0 || separator.empty()) stream += kLineBreak;
+}
+
+}  // namespace
+
+void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
+  const auto node_text = [options](const TMetaNode& node, std::string& out) {
+    node.SaveToDDLNode(out, options);
+  };
+  const auto empty_procedure_text = [options](const TMetaNode& node,
+                                              std::string& out) {
+    static_cast<const TMetaProcedure&>(node).SaveToCreateEmptyDDL(out, options);
+  };
+  const std::string_view none;
+
+  SaveDatabaseListSection(*this, stream, "ROLES", kRoles, none, node_text);
+  SaveDatabaseListSection(*this, stream, "FUNCTIONS", kUDFs, kLineBreak, node_text);
+  SaveDatabaseListSection(*this, stream, "DOMAINS", kDomains, none, node_text);
+  SaveDatabaseListSection(*this, stream, "GENERATORS", kGenerators, kLineBreak,
+                          node_text);
+  SaveDatabaseListSection(*this, stream, "EXCEPTIONS", kExceptions, none,
+                          node_text);
+  SaveDatabaseListSection(*this, stream, "PROCEDURES (Empty)", kProcedures,
+                          kLineBreak, empty_procedure_text);
+  SaveDatabaseListSection(*this, stream, "TABLES", kTables, kLineBreak, node_text);
+  SaveDatabaseListSection(*this, stream, "VIEWS", kViews, kLineBreak, node_text);
+
+  SaveChildListSection(*this, stream, "UNIQUE CONSTRAINTS", kTables,
+                       TMetaTable::kUniques, none, options);
+  SaveChildListSection(*this, stream, "PRIMARY KEYS", kTables,
+                       TMetaTable::kPrimary, none, options);
+  SaveChildListSection(*this, stream, "FOREIGN KEYS", kTables,
+                       TMetaTable::kForeign, none, options);
+  SaveChildListSection(*this, stream, "INDICES", kTables, TMetaTable::kIndices,
+                       none, options);
+  SaveChildListSection(*this, stream, "CHECK CONSTRAINTS", kTables,
+                       TMetaTable::kChecks, none, options);
+  SaveChildListSection(*this, stream, "TABLES TRIGGERS", kTables,
+                       TMetaTable::kTriggers, kLineBreak, options);
+  SaveChildListSection(*this, stream, "VIEWS TRIGGERS", kViews,
+                       TMetaView::kTriggers, kLineBreak, options);
+
+  if (ProceduresCount() > 0) {
+    SaveBanner(stream, "PROCEDURES (Code)");
+    for (int i = 0; i < ProceduresCount(); ++i) {
+      Procedures(i).SaveToAlterDDL(stream, options);
+      stream += kLineBreak;
+      stream += kLineBreak;
+    }
+  }
+
+  SaveChildListSection(*this, stream, "GRANTS (Roles)", kRoles,
+                       TMetaRole::kGrants, none, options);
+  SaveChildListSection(*this, stream, "GRANTS (Tables)", kTables,
+                       TMetaTable::kGrants, none, options);
+  SaveChildListSection(*this, stream, "GRANTS (Tables Fields)", kTables,
+                       TMetaTable::kFieldsGrants, none, options);
+  SaveChildListSection(*this, stream, "GRANTS (Views)", kViews,
+                       TMetaView::kGrants, none, options);
+  SaveChildListSection(*this, stream, "GRANTS (Views Fields)", kViews,
+                       TMetaView::kFieldsGrants, none, options);
+  SaveChildListSection(*this, stream, "GRANTS (Procedures)", kProcedures,
+                       TMetaProcedure::kGrants, none, options);
+}
+
+}  // namespace tandelo
