@@ -1,2 +1,26 @@
-// Placeholder entry; the program entry lands with the option parser.
-int main() { return 0; }
+// tandelo: clones a Firebird database, or pumps its data into a copy of its
+// schema, as the command line asks.
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "clone/clone_run.h"
+
+int main(int argc, char* argv[]) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+  auto getenv = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+  auto run_clone = [](const tandelo::CloneSettings& settings) {
+    return tandelo::CloneDatabase(settings,
+                                  tandelo::Console{std::cout, std::cerr});
+  };
+  const int status = tandelo::RunProgram(arguments, std::cout, getenv, run_clone);
+  std::cout.flush();
+  return status;
+}

@@ -1,1 +1,176 @@
-// The program entry lands here.
+#include "app/program.h"
+
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+
+#include "app/option_table.h"
+#include "app/whole_number.h"
+#include "getopt/get_opt.h"
+
+namespace tandelo {
+namespace {
+
+constexpr std::string_view kEndOfLine = "\r\n";
+constexpr std::string_view kCommandLineError = "Error on command line ";
+constexpr std::string_view kMissing = "Missing parameters on command line:";
+constexpr std::string_view kConflict =
+    "Conflict between parameters on command line:";
+constexpr std::string_view kUserConflict =
+    "Flags -tu and -su cannot be used with -u";
+constexpr std::string_view kPasswordConflict =
+    "Flags -tp and -sp cannot be used with -p";
+constexpr std::string_view kUseless = "Useless flag on command line:";
+constexpr std::string_view kPageSizeIgnored =
+    "The flag -ps (Page Size) will be ignored if -po (Pump Only Mode) is "
+    "specified";
+constexpr std::string_view kCommitIntervalIgnored =
+    "The flag -ci (Commit Interval) will be ignored if -f (Failsafe Mode) is "
+    "specified";
+constexpr std::string_view kZeroCommitInterval =
+    "The commit interval must not be 0";
+constexpr std::string_view kUnknownRunError = "The run ended with an unknown error";
+
+// The options given, by short name, with their values (empty for a flag).
+using GivenOptions = std::map<std::string, std::string, std::less<>>;
+
+void RegisterOptions(TGetOpt& opt) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.is_switch)
+      opt.RegisterSwitch(entry.short_name, entry.long_name, entry.value_name,
+                         entry.description, entry.mandatory);
+    else
+      opt.RegisterFlag(entry.short_name, entry.long_name, entry.value_name,
+                       entry.description, entry.mandatory);
+  }
+}
+
+GivenOptions Given(const TGetOpt& opt) {
+  GivenOptions given;
+  for (const auto& [option, value] : opt.Parameters())
+    given.emplace(option->Short, value);
+  return given;
+}
+
+// A heading, one indented line that says why, and an empty line.
+void WriteNotice(std::ostream& out, std::string_view heading,
+                 std::string_view detail) {
+  out << heading << kEndOfLine << ' ' << detail << kEndOfLine << kEndOfLine;
+}
+
+CloneSettings SettingsFrom(const GivenOptions& given) {
+  CloneSettings settings;
+  auto copy = [&given](std::string_view name, std::string& field) {
+    if (auto it = given.find(name); it != given.end()) field = it->second;
+  };
+  copy("s", settings.SourceDatabase.ConnectionString);
+  copy("su", settings.SourceDatabase.Username);
+  copy("sp", settings.SourceDatabase.Password);
+  copy("t", settings.TargetDatabase.ConnectionString);
+  copy("tu", settings.TargetDatabase.Username);
+  copy("tp", settings.TargetDatabase.Password);
+  // The conflict checks let -u (and -p) through only without the per-side
+  // options, so nothing is overwritten here.
+  copy("u", settings.SourceDatabase.Username);
+  copy("u", settings.TargetDatabase.Username);
+  copy("p", settings.SourceDatabase.Password);
+  copy("p", settings.TargetDatabase.Password);
+  copy("c", settings.Charset);
+  copy("mc", settings.MetadataCharset);
+  copy("d", settings.DumpFile);
+  settings.Verbose = given.contains("v");
+  settings.PumpOnly = given.contains("po");
+  settings.Failsafe = given.contains("f");
+  if (auto it = given.find("ps"); it != given.end())
+    settings.PageSize = ToWholeNumber(it->second);
+  if (auto it = given.find("ci"); it != given.end()) {
+    settings.CommitInterval = ToWholeNumber(it->second);
+    // The pump commits when the row count is a multiple of the interval:
+    // 0 would divide by zero.
+    if (settings.CommitInterval == 0)
+      throw std::runtime_error(std::string(kZeroCommitInterval));
+  }
+  return settings;
+}
+
+void FillFromEnvironment(
+    TDatabase& database,
+    const std::function<std::optional<std::string>(const char*)>& getenv) {
+  if (database.Username.empty())
+    database.Username = getenv("ISC_USER").value_or("");
+  if (database.Password.empty())
+    database.Password = getenv("ISC_PASSWORD").value_or("");
+}
+
+// Reads the command line into `settings`. Returns the exit status when the
+// program must stop here (help given, or the command line refused).
+std::optional<int> ReadCommandLine(
+    const std::vector<std::string>& argv, std::ostream& out,
+    const std::function<std::optional<std::string>(const char*)>& getenv,
+    CloneSettings& settings) {
+  TGetOpt opt(argv, out);
+  RegisterOptions(opt);
+  try {
+    // Parsing comes first: a bad option wins over -h.
+    opt.Parse();
+    if (opt.HasFlag("h")) {
+      opt.PrintSyntax();
+      out << kEndOfLine;
+      opt.PrintHelp();
+      return kExitSuccess;
+    }
+    if (!opt.Validate()) {
+      out << kMissing << kEndOfLine;
+      for (POption option : opt.Missing())
+        out << ' ' << OptionSyntax(*option) << kEndOfLine;
+      out << kEndOfLine;
+      opt.PrintSyntax();
+      return kExitCommandLine;
+    }
+    const GivenOptions given = Given(opt);
+    if (given.contains("u") && (given.contains("su") || given.contains("tu"))) {
+      WriteNotice(out, kConflict, kUserConflict);
+      opt.PrintSyntax();
+      return kExitCommandLine;
+    }
+    if (given.contains("p") && (given.contains("sp") || given.contains("tp"))) {
+      WriteNotice(out, kConflict, kPasswordConflict);
+      opt.PrintSyntax();
+      return kExitCommandLine;
+    }
+    if (given.contains("po") && given.contains("ps"))
+      WriteNotice(out, kUseless, kPageSizeIgnored);
+    if (given.contains("f") && given.contains("ci"))
+      WriteNotice(out, kUseless, kCommitIntervalIgnored);
+    settings = SettingsFrom(given);
+    FillFromEnvironment(settings.SourceDatabase, getenv);
+    FillFromEnvironment(settings.TargetDatabase, getenv);
+  } catch (const std::exception& error) {
+    out << kCommandLineError << error.what() << kEndOfLine;
+    opt.PrintSyntax();
+    return kExitCommandLine;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunProgram(
+    const std::vector<std::string>& argv, std::ostream& out,
+    const std::function<std::optional<std::string>(const char*)>& getenv,
+    const std::function<bool(const CloneSettings&)>& run_clone) {
+  CloneSettings settings;
+  if (std::optional<int> status = ReadCommandLine(argv, out, getenv, settings))
+    return *status;
+  try {
+    return run_clone(settings) ? kExitSuccess : kExitRunFailed;
+  } catch (const std::exception& error) {
+    out << error.what() << kEndOfLine;
+  } catch (...) {
+    out << kUnknownRunError << kEndOfLine;
+  }
+  return kExitRunFailed;
+}
+
+}  // namespace tandelo

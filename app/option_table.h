@@ -1,0 +1,46 @@
+// The seventeen command-line options of tandelo, in the order the syntax
+// line, the help block and the list of missing options show them.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace tandelo {
+
+struct OptionEntry {
+  std::string_view short_name;
+  std::string_view long_name;
+  bool is_switch;                    // takes a value; otherwise a flag
+  bool mandatory;
+  std::string_view value_name;       // empty for a flag
+  std::string_view description;
+};
+
+inline constexpr std::array<OptionEntry, 17> kOptions = {{
+    {"h", "help", false, false, "", "Show this help message"},
+    {"v", "verbose", false, false, "", "Show details"},
+    {"po", "pump-only", false, false, "",
+     "Pump data only from source database into target database (source "
+     "database and target database must chare the same metadata structure)"},
+    {"d", "dump", true, false, "file", "Dump SQL script into file"},
+    {"ps", "page-size", true, false, "page size",
+     "Overrides target database page size"},
+    {"s", "source", true, true, "database", "Source database connection string"},
+    {"su", "source-user", true, false, "user", "Source database user name"},
+    {"sp", "source-password", true, false, "password", "Source database password"},
+    {"t", "target", true, true, "database", "Target database connection string"},
+    {"tu", "target-user", true, false, "user", "Target database user name"},
+    {"tp", "target-password", true, false, "password", "Target database password"},
+    {"c", "charset", true, false, "charset", "Character set for data transfer"},
+    {"mc", "metadata-charset", true, false, "charset",
+     "Character set used to access source database metadata"},
+    {"u", "user", true, false, "user", "Source and target databases user name"},
+    {"p", "password", true, false, "password",
+     "Source and target databases password"},
+    {"f", "failsafe", false, false, "",
+     "Commit transaction every record (same as using -ci 1)"},
+    {"ci", "commit-interval", true, false, "number",
+     "Commit transaction every <number> record"},
+}};
+
+}  // namespace tandelo

@@ -1,0 +1,364 @@
+#include "app/program.h"
+
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tandelo {
+namespace {
+
+const std::string kSyntax =
+    "Syntaxe : tandelo [-h <>] [-v <>] [-po <>] [-d <file>] [-ps <page size>] "
+    "-s <database> [-su <user>] [-sp <password>] -t <database> [-tu <user>] "
+    "[-tp <password>] [-c <charset>] [-mc <charset>] [-u <user>] "
+    "[-p <password>] [-f <>] [-ci <number>]\r\n";
+
+const std::string kHelp =
+    "Arguments pris en charge par l'application : \r\n"
+    " -h, -help\t[optional]\r\n\tShow this help message\r\n\r\n"
+    " -v, -verbose\t[optional]\r\n\tShow details\r\n\r\n"
+    " -po, -pump-only\t[optional]\r\n\tPump data only from source database "
+    "into target database (source database and target database must chare "
+    "the same metadata structure)\r\n\r\n"
+    " -d, -dump\t[optional]\r\n\tDump SQL script into file\r\n\r\n"
+    " -ps, -page-size\t[optional]\r\n\tOverrides target database page size\r\n\r\n"
+    " -s, -source\r\n\tSource database connection string\r\n\r\n"
+    " -su, -source-user\t[optional]\r\n\tSource database user name\r\n\r\n"
+    " -sp, -source-password\t[optional]\r\n\tSource database password\r\n\r\n"
+    " -t, -target\r\n\tTarget database connection string\r\n\r\n"
+    " -tu, -target-user\t[optional]\r\n\tTarget database user name\r\n\r\n"
+    " -tp, -target-password\t[optional]\r\n\tTarget database password\r\n\r\n"
+    " -c, -charset\t[optional]\r\n\tCharacter set for data transfer\r\n\r\n"
+    " -mc, -metadata-charset\t[optional]\r\n\tCharacter set used to access "
+    "source database metadata\r\n\r\n"
+    " -u, -user\t[optional]\r\n\tSource and target databases user name\r\n\r\n"
+    " -p, -password\t[optional]\r\n\tSource and target databases password\r\n\r\n"
+    " -f, -failsafe\t[optional]\r\n\tCommit transaction every record (same as "
+    "using -ci 1)\r\n\r\n"
+    " -ci, -commit-interval\t[optional]\r\n\tCommit transaction every <number> "
+    "record\r\n\r\n";
+
+const std::string kHelpAnswer = kSyntax + "\r\n" + kHelp;
+
+std::string CommandLineError(const std::string& message) {
+  return "Error on command line " + message + "\r\n" + kSyntax;
+}
+
+std::string Notice(const std::string& heading, const std::string& detail) {
+  return heading + "\r\n " + detail + "\r\n\r\n";
+}
+
+const std::string kUserConflict =
+    Notice("Conflict between parameters on command line:",
+           "Flags -tu and -su cannot be used with -u") + kSyntax;
+const std::string kPasswordConflict =
+    Notice("Conflict between parameters on command line:",
+           "Flags -tp and -sp cannot be used with -p") + kSyntax;
+const std::string kPageSizeWarning =
+    Notice("Useless flag on command line:",
+           "The flag -ps (Page Size) will be ignored if -po (Pump Only Mode) is specified");
+const std::string kCommitIntervalWarning =
+    Notice("Useless flag on command line:",
+           "The flag -ci (Commit Interval) will be ignored if -f (Failsafe Mode) is specified");
+
+// One call of the program entry with a fake environment and a fake run.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::vector<CloneSettings> runs;      // settings of every run started
+  std::vector<std::string> env_lookups;  // variables asked for, in order
+};
+
+enum class RunResult { kSucceeds, kFails, kRaises };
+
+Outcome Call(std::vector<std::string> args,
+             const std::map<std::string, std::string>& env = {},
+             RunResult result = RunResult::kSucceeds,
+             const std::string& raised = "") {
+  args.insert(args.begin(), "/opt/tandelo/bin/tandelo");
+  Outcome outcome;
+  std::ostringstream out;
+  outcome.status = RunProgram(
+      args, out,
+      [&](const char* name) -> std::optional<std::string> {
+        outcome.env_lookups.push_back(name);
+        auto it = env.find(name);
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+      },
+      [&](const CloneSettings& settings) {
+        outcome.runs.push_back(settings);
+        if (result == RunResult::kRaises) throw std::runtime_error(raised);
+        return result == RunResult::kSucceeds;
+      });
+  outcome.out = out.str();
+  return outcome;
+}
+
+struct StopCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::string out;
+  int status;
+};
+
+// Command lines that end before the run, with their exact answer.
+TEST(ProgramCommandLineTest, StopsBeforeTheRunWithItsAnswer) {
+  const std::string kMissingBoth =
+      "Missing parameters on command line:\r\n"
+      "  -s <database>\r\n"
+      "  -t <database>\r\n"
+      "\r\n" + kSyntax;
+  const std::string kNoValue = "Vous devez fournir une valeur pour le paramètre -";
+  const std::vector<StopCase> cases = {
+      {"no arguments", {}, kMissingBoth, 2},
+      {"help alone", {"-h"}, kHelpAnswer, 0},
+      {"help by slash", {"/h"}, kHelpAnswer, 0},
+      {"help by long name", {"-help"}, kHelpAnswer, 0},
+      {"help wins over missing and conflicts", {"-u", "a", "-su", "b", "-h"},
+       kHelpAnswer, 0},
+      {"help wins over a bad number", {"-h", "-ci", "abc"}, kHelpAnswer, 0},
+      {"parse error wins over help", {"-h", "-x"},
+       CommandLineError("Option non supportée : -x"), 2},
+      {"double dash", {"--help"},
+       CommandLineError("Option non supportée : --help"), 2},
+      {"upper case", {"-H"}, CommandLineError("Option non supportée : -H"), 2},
+      {"lone dash", {"-"}, CommandLineError("Option non supportée : -"), 2},
+      {"lone slash", {"/"}, CommandLineError("Option non supportée : /"), 2},
+      {"target switch last", {"-s", "a", "-t"},
+       "Missing parameters on command line:\r\n  -t <database>\r\n\r\n" + kSyntax,
+       2},
+      {"switch then option", {"-s", "-t", "x"}, CommandLineError(kNoValue + "s"), 2},
+      {"long switch then option", {"-source", "-t", "x"},
+       CommandLineError(kNoValue + "s"), 2},
+      {"flag twice", {"-v", "-v"}, CommandLineError("Doublons non autorisés"), 2},
+      {"switch under both names", {"-s", "a", "-source", "b"},
+       CommandLineError("Doublons non autorisés"), 2},
+      {"bare word", {"-s", "a", "-t", "b", "word"},
+       CommandLineError("Paramètre non reconnu word"), 2},
+      {"empty argument ends the list before -v", {"a", "", "-v"},
+       CommandLineError("Paramètre non reconnu a"), 2},
+      {"missing wins over a conflict", {"-s", "a", "-u", "x", "-su", "y"},
+       "Missing parameters on command line:\r\n  -t <database>\r\n\r\n" + kSyntax,
+       2},
+      {"-u with -su", {"-s", "a", "-t", "b", "-u", "x", "-su", "y"},
+       kUserConflict, 2},
+      {"-user with -target-user",
+       {"-s", "a", "-t", "b", "-user", "x", "-target-user", "y"}, kUserConflict, 2},
+      {"-p with -tp", {"-s", "a", "-t", "b", "-p", "x", "-tp", "y"},
+       kPasswordConflict, 2},
+      {"-p with -sp", {"-s", "a", "-t", "b", "-sp", "x", "-p", "y"},
+       kPasswordConflict, 2},
+      {"the -u conflict wins",
+       {"-s", "a", "-t", "b", "-p", "x", "-sp", "y", "-u", "x", "-tu", "y"},
+       kUserConflict, 2},
+      {"commit interval not a number", {"-s", "a", "-t", "b", "-ci", "abc"},
+       CommandLineError("''abc'' n'est pas une valeur entière valide"), 2},
+      {"page size not a number", {"-s", "a", "-t", "b", "-ps", "x"},
+       CommandLineError("''x'' n'est pas une valeur entière valide"), 2},
+      {"commit interval 0", {"-s", "a", "-t", "b", "-ci", "0"},
+       CommandLineError("The commit interval must not be 0"), 2},
+      {"commit interval +0", {"-s", "a", "-t", "b", "-ci", "+0"},
+       CommandLineError("The commit interval must not be 0"), 2},
+      {"absolute path that names an option", {"-s", "/t", "b"},
+       CommandLineError(kNoValue + "s"), 2},
+      // Warnings come before the settings are built, so they stay in front.
+      {"warning then a bad number", {"-s", "a", "-t", "b", "-f", "-ci", "x"},
+       kCommitIntervalWarning +
+           CommandLineError("''x'' n'est pas une valeur entière valide"),
+       2},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Outcome outcome = Call(c.args);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_TRUE(outcome.runs.empty());
+  }
+}
+
+TEST(ProgramSettingsTest, EveryOptionReachesTheRunSettings) {
+  const CloneSettings defaults;
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+  };
+  // The same command line under short and long names, in another order.
+  for (const Case& c : std::vector<Case>{
+           {"short names",
+            {"-v", "-po", "-d", "dump.sql", "-ps", "16384", "-s", "host/3050:/src.fdb",
+             "-su", "alice", "-sp", "pa", "-t", "/data/dst.fdb", "-tu", "bob",
+             "-tp", "pb", "-c", "WIN1252", "-mc", "UTF8", "-f", "-ci", "250"}},
+           {"long names",
+            {"/commit-interval", "250", "-failsafe", "-metadata-charset", "UTF8",
+             "-charset", "WIN1252", "-target-password", "pb", "-target-user",
+             "bob", "-target", "/data/dst.fdb", "-source-password", "pa",
+             "-source-user", "alice", "-source", "host/3050:/src.fdb", "-page-size",
+             "16384", "-dump", "dump.sql", "-pump-only", "-verbose"}}}) {
+    SCOPED_TRACE(c.label);
+    Outcome outcome = Call(c.args, {{"ISC_USER", "env"}, {"ISC_PASSWORD", "envpw"}});
+    EXPECT_EQ(outcome.out, kPageSizeWarning + kCommitIntervalWarning);
+    EXPECT_EQ(outcome.status, 0);
+    ASSERT_EQ(outcome.runs.size(), 1u);
+    const CloneSettings& s = outcome.runs[0];
+    EXPECT_EQ(s.SourceDatabase.ConnectionString, "host/3050:/src.fdb");
+    EXPECT_EQ(s.SourceDatabase.Username, "alice");
+    EXPECT_EQ(s.SourceDatabase.Password, "pa");
+    EXPECT_EQ(s.TargetDatabase.ConnectionString, "/data/dst.fdb");
+    EXPECT_EQ(s.TargetDatabase.Username, "bob");
+    EXPECT_EQ(s.TargetDatabase.Password, "pb");
+    EXPECT_EQ(s.PageSize, 16384);
+    EXPECT_EQ(s.Charset, "WIN1252");
+    EXPECT_EQ(s.MetadataCharset, "UTF8");
+    EXPECT_TRUE(s.Verbose);
+    EXPECT_TRUE(s.PumpOnly);
+    EXPECT_TRUE(s.Failsafe);
+    EXPECT_EQ(s.CommitInterval, 250);
+    EXPECT_EQ(s.DumpFile, "dump.sql");
+    // Nothing was left empty, so the environment was not consulted.
+    EXPECT_TRUE(outcome.env_lookups.empty());
+  }
+
+  // Values may begin with a prefix character when they name no option.
+  Outcome prefixed = Call({"-s", "/data/app.fdb", "-t", "/data/copy.fdb", "-p",
+                           "-secret", "-ci", "-5", "-ps", "+8192"});
+  ASSERT_EQ(prefixed.runs.size(), 1u);
+  EXPECT_EQ(prefixed.runs[0].SourceDatabase.ConnectionString, "/data/app.fdb");
+  EXPECT_EQ(prefixed.runs[0].TargetDatabase.ConnectionString, "/data/copy.fdb");
+  EXPECT_EQ(prefixed.runs[0].SourceDatabase.Password, "-secret");
+  EXPECT_EQ(prefixed.runs[0].TargetDatabase.Password, "-secret");
+  EXPECT_EQ(prefixed.runs[0].CommitInterval, -5);
+  EXPECT_EQ(prefixed.runs[0].PageSize, 8192);
+
+  // An empty argument ends the command line: what follows is never read.
+  Outcome cut = Call({"-s", "a", "-t", "b", "", "-x", "-v"});
+  ASSERT_EQ(cut.runs.size(), 1u);
+  EXPECT_FALSE(cut.runs[0].Verbose);
+  EXPECT_EQ(cut.out, "");
+
+  // The least a run needs: everything else keeps its default.
+  Outcome minimal = Call({"-s", "a", "-t", "b"});
+  ASSERT_EQ(minimal.runs.size(), 1u);
+  const CloneSettings& s = minimal.runs[0];
+  EXPECT_EQ(s.PageSize, defaults.PageSize);
+  EXPECT_EQ(s.CommitInterval, defaults.CommitInterval);
+  EXPECT_EQ(s.Charset, "");
+  EXPECT_EQ(s.MetadataCharset, "");
+  EXPECT_EQ(s.DumpFile, "");
+  EXPECT_FALSE(s.Verbose || s.PumpOnly || s.Failsafe);
+  EXPECT_EQ(minimal.out, "");
+}
+
+TEST(ProgramSettingsTest, WarningsDoNotStopTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-s", "a", "-t", "b", "-po", "-ps", "8192"}, kPageSizeWarning},
+           {{"-s", "a", "-t", "b", "-f", "-ci", "5"}, kCommitIntervalWarning},
+           {{"-ci", "5", "-f", "-ps", "8192", "-po", "-s", "a", "-t", "b"},
+            kPageSizeWarning + kCommitIntervalWarning},
+           // Each warning needs both of its options.
+           {{"-s", "a", "-t", "b", "-ps", "8192", "-f"}, ""},
+           {{"-s", "a", "-t", "b", "-po", "-ci", "5"}, ""},
+       }) {
+    SCOPED_TRACE(c.args.back());
+    Outcome outcome = Call(c.args);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.runs.size(), 1u);
+  }
+}
+
+TEST(ProgramSettingsTest, EmptyUsersAndPasswordsComeFromTheEnvironment) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string source_user, source_password, target_user, target_password;
+    std::vector<std::string> lookups;
+  };
+  const std::vector<std::string> kBoth = {"-s", "a", "-t", "b"};
+  auto with = [&kBoth](std::vector<std::string> extra) {
+    extra.insert(extra.begin(), kBoth.begin(), kBoth.end());
+    return extra;
+  };
+  const std::vector<std::string> kAllLookups = {"ISC_USER", "ISC_PASSWORD",
+                                                "ISC_USER", "ISC_PASSWORD"};
+  const std::vector<Case> cases = {
+      {"nothing set", kBoth, {}, "", "", "", "", kAllLookups},
+      {"both variables", kBoth, {{"ISC_USER", "U"}, {"ISC_PASSWORD", "P"}},
+       "U", "P", "U", "P", kAllLookups},
+      {"only -su", with({"-su", "alice"}), {{"ISC_USER", "U"}},
+       "alice", "", "U", "", {"ISC_PASSWORD", "ISC_USER", "ISC_PASSWORD"}},
+      {"only -tp", with({"-tp", "pb"}), {{"ISC_PASSWORD", "P"}},
+       "", "P", "", "pb", {"ISC_USER", "ISC_PASSWORD", "ISC_USER"}},
+      {"-u is never replaced", with({"-u", "alice"}), {{"ISC_USER", "U"}},
+       "alice", "", "alice", "", {"ISC_PASSWORD", "ISC_PASSWORD"}},
+      {"-p is never replaced", with({"-p", "pw"}), {{"ISC_PASSWORD", "P"}},
+       "", "pw", "", "pw", {"ISC_USER", "ISC_USER"}},
+      {"a set but empty variable", kBoth, {{"ISC_USER", ""}},
+       "", "", "", "", kAllLookups},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Outcome outcome = Call(c.args, c.env);
+    ASSERT_EQ(outcome.runs.size(), 1u);
+    const CloneSettings& s = outcome.runs[0];
+    EXPECT_EQ(s.SourceDatabase.Username, c.source_user);
+    EXPECT_EQ(s.SourceDatabase.Password, c.source_password);
+    EXPECT_EQ(s.TargetDatabase.Username, c.target_user);
+    EXPECT_EQ(s.TargetDatabase.Password, c.target_password);
+    EXPECT_EQ(outcome.env_lookups, c.lookups);
+  }
+}
+
+TEST(ProgramRunTest, TheRunDecidesTheExitStatus) {
+  const std::vector<std::string> args = {"-s", "a", "-t", "b"};
+
+  Outcome succeeded = Call(args, {}, RunResult::kSucceeds);
+  EXPECT_EQ(succeeded.status, 0);
+  EXPECT_EQ(succeeded.out, "");
+
+  Outcome failed = Call(args, {}, RunResult::kFails);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+
+  // The message alone, nothing added but the line end, even over lines.
+  Outcome raised = Call(args, {}, RunResult::kRaises,
+                        "I/O error during \"open\" operation\r\nError Code: 335544344");
+  EXPECT_EQ(raised.status, 1);
+  EXPECT_EQ(raised.out, "I/O error during \"open\" operation\r\nError Code: 335544344\r\n");
+  EXPECT_EQ(raised.runs.size(), 1u);
+}
+
+TEST(ProgramRunTest, PasswordsAreNeverWritten) {
+  const std::string kSecret = "S3cr3t";
+  const std::vector<std::vector<std::string>> command_lines = {
+      {"-p", kSecret},
+      {"-s", "a", "-p", kSecret},
+      {"-s", "a", "-t", "b", "-sp", kSecret, "-p", kSecret},
+      {"-s", "a", "-t", "b", "-p", kSecret, "-p", kSecret},
+      {"-s", "a", "-t", "b", "-tp", "-" + kSecret},
+      {"-s", "a", "-t", "b", "-sp", "/" + kSecret},
+      {"-s", "a", "-t", "b", "-password", "--" + kSecret, "-x"},
+      {"-s", "a", "-t", "b", "-p", kSecret, "-u"},
+      {"-h", "-p", kSecret},
+      {"-s", "a", "-t", "b", "-p", kSecret, "-ci", "0"},
+      {"-s", "a", "-t", "b", "-tp", kSecret, "-ps", "x"},
+  };
+  for (const auto& args : command_lines) {
+    SCOPED_TRACE(args.back());
+    Outcome outcome = Call(args, {{"ISC_PASSWORD", kSecret}});
+    EXPECT_EQ(outcome.out.find(kSecret), std::string::npos) << outcome.out;
+  }
+}
+
+}  // namespace
+}  // namespace tandelo
