@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,44 @@ enum TUpdateRule : uint8_t {
 // The rule a catalogue rule text stands for; anything unknown, the empty
 // text included, is urSetDefault.
 TUpdateRule StrToUpdateRule(std::string_view rule);
+
+// The rows of the key, index, foreign-key and check queries as plain
+// records: names trimmed and in catalogue form, null numbers as 0. The
+// loaders read an opened statement into them and build the nodes from them.
+struct TKeyRow {
+  std::string Constraint;  // constraint name
+  std::string Column;      // column of this segment
+  std::string Index;       // backing index
+  int16_t IndexType = 0;   // 0 ascending
+};
+struct TIndexRow {
+  std::string Index;
+  std::string Column;      // empty for an index on an expression
+  int16_t Unique = 0;      // 1 unique
+  int16_t Inactive = 0;    // 0 active
+  int16_t IndexType = 0;   // 0 ascending
+  std::string Expression;  // the indexed expression as stored, trimmed
+};
+struct TForeignKeyRow {
+  std::string Constraint;
+  std::string UpdateRule;  // "CASCADE", "SET NULL", ...
+  std::string DeleteRule;
+  std::string ForTable;    // referenced table
+  std::string ForColumn;   // referenced column
+  std::string Column;      // referencing column of this table
+  std::string Index;       // backing index
+  int16_t IndexType = 0;
+};
+struct TCheckRow {
+  std::string Constraint;
+  std::string Source;      // as stored, not trimmed
+};
+
+// Every remaining row of an opened query, from the current one on.
+std::vector<TKeyRow> ReadKeyRows(db::Statement& keys);
+std::vector<TIndexRow> ReadIndexRows(db::Statement& indices);
+std::vector<TForeignKeyRow> ReadForeignKeyRows(db::Statement& foreign);
+std::vector<TCheckRow> ReadCheckRows(db::Statement& checks);
 
 // Segments of the primary key or the unique constraints of one table;
 // parameter 0: "PRIMARY KEY" or "UNIQUE", parameter 1: the table name.
@@ -124,8 +163,10 @@ class TMetaPrimary : public TMetaConstraint {
   // ALTER TABLE t ADD [CONSTRAINT n] PRIMARY KEY (...) [USING ...];
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
 
-  // Fills the key from every row of the opened key query.
+  // Fills the key from every row of the opened key query (or its rows,
+  // at least one).
   void LoadPrimary(db::Statement& keys);
+  void LoadPrimary(std::span<const TKeyRow> rows);
 
   const std::string& IndexName() const { return FIndexName; }
   void SetIndexName(std::string name) { FIndexName = std::move(name); }

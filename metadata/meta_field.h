@@ -40,6 +40,10 @@ enum TFieldType : uint8_t {
 // True for CHAR, VARCHAR and CSTRING.
 bool IsTextType(TFieldType type);
 
+// Catalogue text without the characters of code 32 or below (blanks, line
+// breaks, tabs) at both ends.
+std::string_view TrimCatalogue(std::string_view text);
+
 // One dimension of an array column or domain.
 struct TArrayBound {
   int32_t LowerBound = 0;
@@ -78,11 +82,13 @@ inline constexpr std::string_view kColumnQuery =
     "RFR.RDB$FIELD_POSITION, RFR.RDB$FIELD_NAME";
 
 // Parameters of one procedure; parameter 0: its catalogue name, parameter 1:
-// 0 for inputs, 1 for outputs.
+// 0 for inputs, 1 for outputs. The server keeps a parameter's default with
+// the parameter, and a domain's default with the domain.
 inline constexpr std::string_view kProcedureParameterQuery =
     "select   FLD.RDB$FIELD_TYPE , FLD.RDB$FIELD_SCALE , FLD.RDB$FIELD_LENGTH , "
     "FLD.RDB$FIELD_PRECISION , FLD.RDB$CHARACTER_SET_ID , FLD.RDB$COLLATION_ID "
-    ", COL.RDB$COLLATION_NAME , FLD.RDB$FIELD_SUB_TYPE , FLD.RDB$DEFAULT_SOURCE "
+    ", COL.RDB$COLLATION_NAME , FLD.RDB$FIELD_SUB_TYPE , "
+    "coalesce(PPA.RDB$DEFAULT_SOURCE, FLD.RDB$DEFAULT_SOURCE) "
     ", PPA.RDB$PARAMETER_NAME , FLD.RDB$SEGMENT_LENGTH  from    RDB$PROCEDURES "
     "PRO join RDB$PROCEDURE_PARAMETERS PPA on (PPA.RDB$PROCEDURE_NAME = "
     "PRO.RDB$PROCEDURE_NAME) join RDB$FIELDS FLD on (FLD.RDB$FIELD_NAME = "

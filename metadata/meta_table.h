@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ class TMetaIndex;
 class TMetaCheck;
 class TMetaTableGrant;
 class TMetaFieldGrant;
+struct TKeyRow;
+struct TIndexRow;
+struct TForeignKeyRow;
+struct TCheckRow;
 
 // User tables, in name order.
 inline constexpr std::string_view kTableListQuery =
@@ -118,10 +123,13 @@ class TMetaTable : public TMetaBaseTable {
   // table of the database must be loaded already.
   void LoadForeignKeys(db::Statement& foreign);
 
- private:
-  void LoadIndexRows(db::Statement& indices);
-  void LoadUniqueRows(db::Statement& keys);
-  void LoadCheckRows(db::Statement& checks);
+  // Builders of the key and index nodes from query rows, in row order:
+  // consecutive rows of one name make one node. Columns are looked up with
+  // FindFieldIndex and flagged with the kind they take part in.
+  void LoadForeignKeys(std::span<const TForeignKeyRow> rows);
+  void LoadIndexRows(std::span<const TIndexRow> rows);
+  void LoadUniqueRows(std::span<const TKeyRow> rows);
+  void LoadCheckRows(std::span<const TCheckRow> rows);
 };
 
 class TMetaView : public TMetaBaseTable {

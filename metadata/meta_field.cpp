@@ -1,0 +1,312 @@
+#include "metadata/meta_field.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "db/database_error.h"
+#include "db/statement.h"
+#include "metadata/charset_lookup.h"
+#include "metadata/field_types.h"
+#include "metadata/identifier_quoting.h"
+#include "metadata/meta_database.h"
+
+namespace tandelo {
+
+namespace {
+
+// Catalogue columns of the field queries, by position.
+enum FieldColumn {
+  kTypeCode = 0, kScale, kLength, kPrecision, kCharsetId, kCollationId,
+  kCollationName, kSubType, kDefaultSource, kName, kSegmentLength, kNullFlag,
+  kValidationSource, kDimensions, kFieldSource, kComputedSource,
+};
+// The argument query has the position and mechanism where names stand.
+constexpr int kArgumentPosition = kName, kMechanism = kSegmentLength;
+
+constexpr int16_t kTextBlob = 1;  // blob sub-type of text
+
+std::string_view TypeName(TFieldType type) { return kFieldTypeNames[type]; }
+
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+const TTypeCode* FindTypeCode(int16_t code) {
+  for (const TTypeCode& entry : kTypeCodes)
+    if (entry.Code == code) return &entry;
+  return nullptr;
+}
+
+}  // namespace
+
+bool IsTextType(TFieldType type) {
+  return type == uftChar || type == uftVarchar || type == uftCstring;
+}
+
+std::string_view TrimCatalogue(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// --- TMetaBaseField ---------------------------------------------------------
+
+void TMetaBaseField::SetCatalogueType(int16_t type_code, int16_t scale,
+                                      int16_t length, int16_t precision) {
+  FScale = static_cast<uint16_t>(std::abs(scale));
+  FLength = length;
+  FPrecision = precision;
+  const TTypeCode* code = FindTypeCode(type_code);
+  if (FScale != 0) {
+    FFieldType = uftNumeric;
+    if (FPrecision == 0) {
+      if (code == nullptr || code->ScaledPrecision == 0)
+        throw EDatabaseError("Erreur inattendue.");
+      FPrecision = code->ScaledPrecision;
+    }
+  } else if (code != nullptr) {
+    FFieldType = code->Type;
+  }
+}
+
+void TMetaBaseField::SetCharacterSet(std::string_view name,
+                                     int16_t bytes_per_character,
+                                     TCharacterSet default_charset) {
+  FBytesPerCharacter = bytes_per_character;
+  FCharSet = name == CharacterSetName(default_charset) ? std::string()
+                                                       : std::string(name);
+}
+
+void TMetaBaseField::SetDefaultSource(std::string_view stored) {
+  // The catalogue keeps the clause as written, keyword and blank included.
+  std::string_view source = TrimCatalogue(stored);
+  FDefaultValue = source.size() > 8 ? std::string(source.substr(8)) : "";
+}
+
+void TMetaBaseField::LoadBaseColumns(db::Statement& field,
+                                     db::Statement& charsets,
+                                     TCharacterSet default_charset) {
+  SetCatalogueType(field.AsInt16(kTypeCode), field.AsInt16(kScale),
+                   field.AsInt16(kLength), field.AsInt16(kPrecision));
+  FSubType = field.AsInt16(kSubType);
+  FBytesPerCharacter = 1;
+  // Text blobs keep their character set too: their bytes are copied as they
+  // are, so the target column must read them in the same set.
+  const bool text_blob = FFieldType == uftBlob && FSubType == kTextBlob;
+  if ((IsTextType(FFieldType) || text_blob) && !field.IsNull(kCharsetId)) {
+    auto charset = LookUpCharacterSet(charsets, field.AsInt16(kCharsetId));
+    if (charset)
+      SetCharacterSet(charset->Name, charset->BytesPerCharacter,
+                      default_charset);
+    if (text_blob) FBytesPerCharacter = 1;
+    if (IsTextType(FFieldType) && !field.IsNull(kCollationId) &&
+        field.AsInt16(kCollationId) != 0)
+      FCollation = std::string(TrimCatalogue(field.AsString(kCollationName)));
+  }
+  if (!field.IsNull(kDefaultSource))
+    SetDefaultSource(field.AsBlobText(kDefaultSource));
+}
+
+void TMetaBaseField::LoadFieldRow(db::Statement& field, db::Statement& charsets,
+                                  db::Statement&,
+                                  TCharacterSet default_charset) {
+  LoadBaseColumns(field, charsets, default_charset);
+}
+
+std::string TMetaBaseField::TypeText() const {
+  if (FFieldType == uftNumeric)
+    return std::string(FSubType == 2 ? "DECIMAL(" : "NUMERIC(") +
+           std::to_string(FPrecision) + "," + std::to_string(FScale) + ")";
+  if (IsTextType(FFieldType)) {
+    // A character set the catalogue gives no width for counts as one byte.
+    const int width = FBytesPerCharacter > 0 ? FBytesPerCharacter : 1;
+    return std::string(TypeName(FFieldType)) + "(" +
+           std::to_string(FLength / width) + ")";
+  }
+  if (FFieldType == uftBlob)
+    return "BLOB SUB_TYPE " + std::to_string(FSubType) + " SEGMENT SIZE " +
+           std::to_string(FSegmentLength);
+  return std::string(TypeName(FFieldType));
+}
+
+std::string TMetaBaseField::ShortFieldType() const {
+  if (FFieldType == uftNumeric || IsTextType(FFieldType)) return TypeText();
+  return std::string(TypeName(FFieldType));
+}
+
+// The server wants the character set and collation before the default.
+void TMetaBaseField::SaveToDDLNode(std::string& stream, TDDLOptions) const {
+  stream += TypeText();
+  if (IsTextType(FFieldType)) {
+    if (!FCharSet.empty()) stream += " CHARACTER SET " + FCharSet;
+    if (!FCollation.empty()) stream += " COLLATE " + FCollation;
+  }
+  if (!FDefaultValue.empty()) stream += " DEFAULT " + FDefaultValue;
+}
+
+// --- TMetaField -------------------------------------------------------------
+
+void TMetaField::SaveToDDL(std::string& stream, TDDLOptions options) const {
+  stream += Name();
+  stream += ' ';
+  SaveToDDLNode(stream, options);
+}
+
+void TMetaField::LoadFieldRow(db::Statement& field, db::Statement& charsets,
+                              db::Statement& dimensions,
+                              TCharacterSet default_charset) {
+  TMetaBaseField::LoadFieldRow(field, charsets, dimensions, default_charset);
+  FName = MetaQuote(TrimCatalogue(field.AsString(kName)));
+  FSegmentLength = field.AsInt16(kSegmentLength);
+}
+
+// --- TMetaTableField --------------------------------------------------------
+
+TMetaDomain* TMetaTableField::Domain() const {
+  if (FDomain < 0) return nullptr;
+  return &GetDatabase().Domains(FDomain);
+}
+
+const TArrayBound& TMetaTableField::ArrayBounds(int i) const {
+  if (i < 0 || i >= ArrayBoundsCount())
+    throw std::logic_error(std::to_string(i) + " " + std::string(NodeClass()));
+  return FArrayBounds[static_cast<size_t>(i)];
+}
+
+void TMetaTableField::LoadFieldRow(db::Statement& field,
+                                   db::Statement& charsets,
+                                   db::Statement& dimensions,
+                                   TCharacterSet default_charset) {
+  TMetaField::LoadFieldRow(field, charsets, dimensions, default_charset);
+  FNotNull = field.AsInt16(kNullFlag) == 1;
+  FDomain = -1;
+  const bool domain = NodeType() == TMetaNodeType::MetaDomain;
+  std::string source;  // the field source: the domain, implicit or not
+  if (domain) {
+    source = std::string(TrimCatalogue(field.AsString(kName)));
+  } else {
+    source = std::string(TrimCatalogue(field.AsString(kFieldSource)));
+    TMetaDatabase& database = GetDatabase();
+    if (database.OIDDatabases.Contains(OIDDomain) &&
+        !field.IsNull(kFieldSource) && source.compare(0, 4, "RDB$") != 0)
+      FDomain = database.FindDomainIndex(MetaQuote(source));
+    FComputedSource = field.IsNull(kComputedSource)
+                          ? std::string()
+                          : field.AsBlobText(kComputedSource);
+  }
+  if (FDomain < 0 || Domain()->ValidationSource().empty())
+    FValidationSource = field.IsNull(kValidationSource)
+                            ? std::string()
+                            : field.AsBlobText(kValidationSource);
+  const int count = field.AsInt16(kDimensions);
+  if (count > 0) {
+    dimensions.SetParam(0, source);
+    dimensions.Open();
+    for (; !dimensions.Eof() && ArrayBoundsCount() < count; dimensions.Next())
+      AddArrayBound(dimensions.AsInt32(0), dimensions.AsInt32(1));
+    dimensions.Close();
+  }
+}
+
+std::string TMetaTableField::ArrayBoundsText() const {
+  std::string text;
+  for (const TArrayBound& bound : FArrayBounds) {
+    text += text.empty() ? " [" : ",";
+    text += std::to_string(bound.LowerBound) + ":" +
+            std::to_string(bound.HigherBound);
+  }
+  if (!text.empty()) text += "]";
+  return text;
+}
+
+std::string TMetaTableField::ShortFieldType() const {
+  return TMetaBaseField::ShortFieldType() + ArrayBoundsText();
+}
+
+void TMetaTableField::SaveToDDLNode(std::string& stream, TDDLOptions) const {
+  if (FDomain >= 0) {
+    stream += Domain()->Name();
+  } else if (!FComputedSource.empty()) {
+    stream += "COMPUTED BY " + FComputedSource;
+  } else {
+    stream += TypeText();
+    stream += ArrayBoundsText();
+    if ((IsTextType(FFieldType) || FFieldType == uftBlob) && !FCharSet.empty())
+      stream += " CHARACTER SET " + FCharSet;
+  }
+  if (!FDefaultValue.empty()) stream += " DEFAULT " + FDefaultValue;
+  if (FNotNull) stream += " NOT NULL";
+  // A domain takes its check before its collation, so the check goes first.
+  if (!FValidationSource.empty()) stream += " " + FValidationSource;
+  if (FDomain < 0 && FComputedSource.empty() && IsTextType(FFieldType) &&
+      !FCollation.empty())
+    stream += " COLLATE " + FCollation;
+}
+
+// --- TMetaDomain ------------------------------------------------------------
+
+void TMetaDomain::SaveToDDLNode(std::string& stream,
+                                TDDLOptions options) const {
+  stream += "CREATE DOMAIN " + Name() + " AS ";
+  TMetaTableField::SaveToDDLNode(stream, options);
+  stream += ";";
+}
+
+void TMetaDomain::SaveToDDL(std::string& stream, TDDLOptions options) const {
+  SaveToDDLNode(stream, options);
+}
+
+// --- TMetaUDFField ----------------------------------------------------------
+
+void TMetaUDFField::SetPosition(int16_t position) {
+  FPosition = position;
+  FName = "Field " + std::to_string(position);
+}
+
+void TMetaUDFField::LoadFieldRow(db::Statement& field, db::Statement& charsets,
+                                 db::Statement& dimensions,
+                                 TCharacterSet default_charset) {
+  TMetaBaseField::LoadFieldRow(field, charsets, dimensions, default_charset);
+  SetPosition(field.AsInt16(kArgumentPosition));
+  FMechanism = field.AsInt16(kMechanism);
+}
+
+void TMetaUDFField::SaveToDDLNode(std::string& stream,
+                                  TDDLOptions options) const {
+  if (FFieldType == uftBlob)
+    stream += "BLOB";
+  else
+    TMetaBaseField::SaveToDDLNode(stream, options);
+  switch (FMechanism) {
+    case -1: stream += " FREE_IT"; break;
+    case 0: stream += " BY VALUE"; break;
+    case 2: stream += " BY DESCRIPTOR"; break;
+    default: break;
+  }
+}
+
+// --- TMetaDatabase: domains -------------------------------------------------
+
+TMetaDomain& TMetaDatabase::Domains(int i) const {
+  return Child<TMetaDomain>(kDomains, i);
+}
+
+int TMetaDatabase::FindDomainIndex(std::string_view name) const {
+  for (int i = 0; i < DomainsCount(); ++i)
+    if (Domains(i).Name() == name) return i;
+  throw std::runtime_error("Domain " + std::string(name) + " not found.");
+}
+
+TMetaDomain* TMetaDatabase::FindDomainName(std::string_view name) const {
+  for (int i = 0; i < DomainsCount(); ++i)
+    if (SameIgnoringCase(Domains(i).Name(), name)) return &Domains(i);
+  return nullptr;
+}
+
+}  // namespace tandelo
