@@ -3,17 +3,10 @@
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
+#include "metadata/meta_field.h"
 
 namespace tandelo {
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-    text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-    text.remove_suffix(1);
-  return text;
-}
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -27,7 +20,7 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 void TMetaException::LoadException(db::Statement& list) {
-  FName = MetaQuote(Trimmed(list.AsString(0)));
+  FName = MetaQuote(TrimCatalogue(list.AsString(0)));
   FMessage = list.AsString(1);
   FNumber = list.AsInt32(2);
 }

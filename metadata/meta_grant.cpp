@@ -6,6 +6,7 @@
 
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
+#include "metadata/meta_field.h"
 #include "metadata/meta_procedure.h"
 #include "metadata/meta_role.h"
 #include "metadata/meta_table.h"
@@ -19,14 +20,6 @@ constexpr int32_t kWithAdminOption = 2;
 
 constexpr std::array<std::string_view, 5> kTablePrivilegeWords = {
     "SELECT", "INSERT", "UPDATE", "DELETE", "REFERENCES"};
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-    text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-    text.remove_suffix(1);
-  return text;
-}
 
 // The letter as message text; a null privilege has none.
 std::string LetterText(char letter) {
@@ -69,13 +62,13 @@ std::vector<TGrantRow> ReadGrantRows(db::Statement& grants, bool with_field) {
   std::vector<TGrantRow> rows;
   for (; !grants.Eof(); grants.Next()) {
     TGrantRow row;
-    row.User = Trimmed(grants.AsString(0));
-    row.Grantor = Trimmed(grants.AsString(1));
+    row.User = TrimCatalogue(grants.AsString(0));
+    row.Grantor = TrimCatalogue(grants.AsString(1));
     const std::string privilege = grants.AsString(2);
     row.Privilege = privilege.empty() ? '\0' : privilege.front();
     row.GrantOption = grants.AsInt32(3);
     row.UserType = grants.AsInt32(4);
-    if (with_field) row.Field = Trimmed(grants.AsString(5));
+    if (with_field) row.Field = TrimCatalogue(grants.AsString(5));
     rows.push_back(std::move(row));
   }
   return rows;

@@ -12,14 +12,6 @@ namespace {
 // RDB$OBJECT_TYPE of procedures in RDB$USER_PRIVILEGES.
 constexpr int32_t kProcedureObjectType = 5;
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-    text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-    text.remove_suffix(1);
-  return text;
-}
-
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
@@ -32,7 +24,7 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 // The stored body, trimmed; a body that opens with its variable declarations
 // is indented by two blanks, as the procedure's own statements are.
 std::string BodyText(std::string_view source) {
-  std::string_view body = Trimmed(source);
+  std::string_view body = TrimCatalogue(source);
   std::string text;
   if (body.size() >= 4 && SameTextIgnoringCase(body.substr(0, 4), "decl"))
     text = "  ";
@@ -80,7 +72,7 @@ void TMetaProcedure::LoadProcedure(db::Statement& list,
                                    db::Statement& grants,
                                    TOIDProcedures options,
                                    TCharacterSet default_charset) {
-  FName = MetaQuote(Trimmed(list.AsString(0)));
+  FName = MetaQuote(TrimCatalogue(list.AsString(0)));
   FSource = list.AsBlobText(1);
   const std::string catalogue_name = UnquoteIdentifier(FName);
   parameters.SetParam(0, catalogue_name);

@@ -3,6 +3,7 @@
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
+#include "metadata/meta_field.h"
 #include "metadata/meta_grant.h"
 
 namespace tandelo {
@@ -10,14 +11,6 @@ namespace {
 
 // RDB$OBJECT_TYPE of roles in RDB$USER_PRIVILEGES.
 constexpr int32_t kRoleObjectType = 13;
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-    text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-    text.remove_suffix(1);
-  return text;
-}
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -40,7 +33,7 @@ TMetaRoleGrant& TMetaRole::Grants(int i) const {
 
 void TMetaRole::LoadRole(db::Statement& list, db::Statement& grants,
                          TOIDRoles options) {
-  FName = MetaQuote(Trimmed(list.AsString(0)));
+  FName = MetaQuote(TrimCatalogue(list.AsString(0)));
   FOwner = list.AsString(1);
   if (!options.Contains(OIDRoleGrant)) return;
   grants.SetParam(0, kRoleObjectType);
@@ -53,7 +46,7 @@ void TMetaRole::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   stream += "CREATE ROLE ";
   stream += Name();
   stream += "; /* By user ";
-  stream += Trimmed(FOwner);
+  stream += TrimCatalogue(FOwner);
   stream += " */";
 }
 

@@ -5,6 +5,7 @@
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
+#include "metadata/meta_field.h"
 #include "metadata/meta_table.h"
 
 namespace tandelo {
@@ -13,14 +14,6 @@ namespace {
 constexpr std::array<std::string_view, 2> kPrefixWords = {"BEFORE", "AFTER"};
 constexpr std::array<std::string_view, 3> kSuffixWords = {"INSERT", "UPDATE",
                                                          "DELETE"};
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-    text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-    text.remove_suffix(1);
-  return text;
-}
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -34,7 +27,7 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 void TMetaTrigger::LoadFromQuery(db::Statement& triggers) {
-  FName = MetaQuote(Trimmed(triggers.AsString(0)));
+  FName = MetaQuote(TrimCatalogue(triggers.AsString(0)));
   FSource = triggers.AsBlobText(1);
   FPosition = triggers.AsInt16(2);
   SetTriggerType(triggers.AsInt16(3));

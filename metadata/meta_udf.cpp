@@ -8,14 +8,6 @@
 namespace tandelo {
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-    text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-    text.remove_suffix(1);
-  return text;
-}
-
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
@@ -48,9 +40,9 @@ TMetaUDFField& TMetaUDF::Fields(int i) const {
 void TMetaUDF::LoadUDF(db::Statement& list, db::Statement& arguments,
                        db::Statement& charsets, db::Statement& dimensions,
                        TOIDUDFs options, TCharacterSet default_charset) {
-  FName = std::string(Trimmed(list.AsString(0)));
+  FName = std::string(TrimCatalogue(list.AsString(0)));
   FModule = list.AsString(1);
-  FEntry = std::string(Trimmed(list.AsString(2)));
+  FEntry = std::string(TrimCatalogue(list.AsString(2)));
   FReturn = list.AsInt16(3);
   if (!options.Contains(OIDUDFField)) return;
   arguments.SetParam(0, UnquoteIdentifier(FName));
