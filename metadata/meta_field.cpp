@@ -84,9 +84,13 @@ void TMetaBaseField::SetCharacterSet(std::string_view name,
 }
 
 void TMetaBaseField::SetDefaultSource(std::string_view stored) {
-  // The catalogue keeps the clause as written, keyword and blank included.
+  // The catalogue keeps the clause as written: "DEFAULT " and the value, or,
+  // for a procedure parameter declared with "= value", the equals sign.
   std::string_view source = TrimCatalogue(stored);
-  FDefaultValue = source.size() > 8 ? std::string(source.substr(8)) : "";
+  if (!source.empty() && source.front() == '=')
+    FDefaultValue = std::string(TrimCatalogue(source.substr(1)));
+  else
+    FDefaultValue = source.size() > 8 ? std::string(source.substr(8)) : "";
 }
 
 void TMetaBaseField::LoadBaseColumns(db::Statement& field,

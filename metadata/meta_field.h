@@ -151,8 +151,9 @@ class TMetaBaseField : public TMetaNode {
   // the field has none); the database default gives the empty text.
   void SetCharacterSet(std::string_view name, int16_t bytes_per_character,
                        TCharacterSet default_charset);
-  // The default as the catalogue stores it ("DEFAULT 'abc'"); the stored
-  // keyword is dropped, an empty text gives no default.
+  // The default as the catalogue stores it ("DEFAULT 'abc'", or "= 'abc'"
+  // for a procedure parameter); the stored keyword or equals sign is
+  // dropped, an empty text gives no default.
   void SetDefaultSource(std::string_view stored);
 
   // Plain setters, for loaders of other node kinds and for tests.

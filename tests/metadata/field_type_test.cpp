@@ -153,6 +153,10 @@ TEST(FieldTypeTest, StoredDefaultLosesItsKeyword) {
       {"default   0", "  0"},  // what follows the keyword is kept as it is
       {"DEFAULT 'a b '", "'a b '"},
       {"DEFAULT", ""},
+      // Procedure parameters may be declared with an equals sign.
+      {"= 1.5", "1.5"},
+      {"='x'", "'x'"},
+      {"=\r\n  0", "0"},
       {"", ""},
       {" \t ", ""},
   };
