@@ -1,0 +1,173 @@
+// TMetaDatabase::LoadFromDatabase: reads the system tables in a fixed order
+// and hands each row to the loader of its family.
+#include <stdexcept>
+#include <string>
+
+#include "db/connection.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "metadata/identifier_quoting.h"
+#include "metadata/meta_constraint.h"
+#include "metadata/meta_database.h"
+#include "metadata/meta_exception.h"
+#include "metadata/meta_field.h"
+#include "metadata/meta_generator.h"
+#include "metadata/meta_grant.h"
+#include "metadata/meta_procedure.h"
+#include "metadata/meta_role.h"
+#include "metadata/meta_table.h"
+#include "metadata/meta_trigger.h"
+#include "metadata/meta_udf.h"
+
+namespace tandelo {
+namespace {
+
+constexpr std::string_view kCharacterSetQuery =
+    "select   RDB$CHARACTER_SET_ID, RDB$CHARACTER_SET_NAME, "
+    "RDB$BYTES_PER_CHARACTER from   RDB$CHARACTER_SETS";
+constexpr std::string_view kDefaultCharsetQuery =
+    "select   RDB$CHARACTER_SET_NAME from   RDB$DATABASE";
+
+std::string TrimBlanks(std::string text) {
+  // Catalogue names are padded with blanks; anything of code 32 or below
+  // counts as padding.
+  size_t first = 0;
+  while (first < text.size() && static_cast<unsigned char>(text[first]) <= 32) ++first;
+  size_t last = text.size();
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
+  return text.substr(first, last - first);
+}
+
+// The twelve statements of one load, all on the load's transaction. Detail
+// statements are prepared once and reopened with new parameters for every
+// object.
+struct LoaderStatements {
+  explicit LoaderStatements(db::Transaction& transaction)
+      : list(transaction), triggers(transaction), charsets(transaction),
+        fields(transaction), keys(transaction), indices(transaction),
+        foreign(transaction), checks(transaction), dimensions(transaction),
+        default_charset(transaction), grants(transaction), field_grants(transaction) {
+    charsets.SetKeepRows(true);
+    keys.SetKeepRows(true);
+    triggers.SetSQL(std::string(kTriggerQuery));
+    charsets.SetSQL(std::string(kCharacterSetQuery));
+    fields.SetSQL(std::string(kColumnQuery));
+    keys.SetSQL(std::string(kKeyQuery));
+    indices.SetSQL(std::string(kIndexQuery));
+    foreign.SetSQL(std::string(kForeignKeyQuery));
+    checks.SetSQL(std::string(kCheckQuery));
+    dimensions.SetSQL(std::string(kArrayDimensionQuery));
+    default_charset.SetSQL(std::string(kDefaultCharsetQuery));
+    grants.SetSQL(std::string(kObjectGrantQuery));
+    field_grants.SetSQL(std::string(kFieldGrantQuery));
+  }
+
+  db::Statement list;             // 1: the object list of the current step
+  db::Statement triggers;         // 2
+  db::Statement charsets;         // 3: rows kept
+  db::Statement fields;           // 4: columns, parameters or arguments
+  db::Statement keys;             // 5: rows kept
+  db::Statement indices;          // 6
+  db::Statement foreign;          // 7
+  db::Statement checks;           // 8
+  db::Statement dimensions;       // 9
+  db::Statement default_charset;  // 10
+  db::Statement grants;           // 11
+  db::Statement field_grants;     // 12
+};
+
+}  // namespace
+
+void TMetaDatabase::LoadFromDatabase(db::Transaction& transaction) {
+  db::Connection& connection = transaction.GetConnection();
+  if (!connection.Connected())
+    throw std::logic_error("LoadFromDatabase needs an attached connection");
+  FName = connection.DatabaseName();
+
+  LoaderStatements s(transaction);
+
+  if (OIDDatabases.Contains(OIDDBCharset)) {
+    s.default_charset.Open();
+    FDefaultCharset = StrToCharacterSet(TrimBlanks(s.default_charset.AsString(0)));
+    s.default_charset.Close();
+  }
+
+  if (OIDDatabases.Contains(OIDDomain)) {
+    ClearChildren(kDomains);
+    s.list.SetSQL(std::string(kDomainQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaDomain>(kDomains).LoadFieldRow(s.list, s.charsets, s.dimensions,
+                                                   FDefaultCharset);
+  }
+
+  if (OIDDatabases.Contains(OIDGenerator)) {
+    ClearChildren(kGenerators);
+    s.list.SetSQL(std::string(kGeneratorListQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaGenerator>(kGenerators)
+          .LoadGenerator(transaction, TrimBlanks(s.list.AsString(0)));
+  }
+
+  if (OIDDatabases.Contains(OIDTable)) {
+    ClearChildren(kTables);
+    s.list.SetSQL(std::string(kTableListQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaTable>(kTables).LoadTable(s.list, s.fields, s.charsets, s.keys, s.indices,
+                                              s.checks, s.triggers, s.dimensions, s.grants,
+                                              s.field_grants, OIDTables, FDefaultCharset);
+    // Foreign keys come after every table, so that a key can reference a
+    // table later in name order.
+    if (OIDTables.Contains(OIDTableField) && OIDTables.Contains(OIDForeign)) {
+      for (int i = 0; i < TablesCount(); ++i) {
+        TMetaTable& table = Tables(i);
+        s.foreign.SetParam(0, UnquoteIdentifier(table.Name()));
+        s.foreign.Open();
+        table.LoadForeignKeys(s.foreign);
+      }
+    }
+  }
+
+  if (OIDDatabases.Contains(OIDView)) {
+    ClearChildren(kViews);
+    s.list.SetSQL(std::string(kViewListQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaView>(kViews).LoadView(s.list, s.fields, s.charsets, s.triggers,
+                                           s.dimensions, s.grants, s.field_grants, OIDViews,
+                                           FDefaultCharset);
+  }
+
+  if (OIDDatabases.Contains(OIDProcedure)) {
+    ClearChildren(kProcedures);
+    s.list.SetSQL(std::string(kProcedureListQuery));
+    s.fields.SetSQL(std::string(kProcedureParameterQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaProcedure>(kProcedures)
+          .LoadProcedure(s.list, s.fields, s.charsets, s.dimensions, s.grants, OIDProcedures,
+                         FDefaultCharset);
+  }
+
+  if (OIDDatabases.Contains(OIDException)) {
+    ClearChildren(kExceptions);
+    s.list.SetSQL(std::string(kExceptionListQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaException>(kExceptions).LoadException(s.list);
+  }
+
+  if (OIDDatabases.Contains(OIDUDF)) {
+    ClearChildren(kUDFs);
+    s.list.SetSQL(std::string(kUDFListQuery));
+    s.fields.SetSQL(std::string(kUDFArgumentQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaUDF>(kUDFs).LoadUDF(s.list, s.fields, s.charsets, s.dimensions, OIDUDFs,
+                                        FDefaultCharset);
+  }
+
+  if (OIDDatabases.Contains(OIDRole)) {
+    ClearChildren(kRoles);
+    s.list.SetSQL(std::string(kRoleListQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaRole>(kRoles).LoadRole(s.list, s.grants, OIDRoles);
+  }
+}
+
+}  // namespace tandelo
