@@ -1,12 +1,409 @@
+// CloneDatabase: attaches both sides, reads the source schema, creates the
+// target, recreates every object in dependency-safe phases around the data
+// pump, and reports what failed.
 #include "clone/clone_run.h"
 
-#include <ostream>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "clone/console_log.h"
+#include "clone/data_pump.h"
+#include "clone/execute_ddl.h"
+#include "db/connection.h"
+#include "db/database_error.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "metadata/meta_constraint.h"
+#include "metadata/meta_database.h"
+#include "metadata/meta_exception.h"
+#include "metadata/meta_field.h"
+#include "metadata/meta_generator.h"
+#include "metadata/meta_grant.h"
+#include "metadata/meta_procedure.h"
+#include "metadata/meta_role.h"
+#include "metadata/meta_table.h"
+#include "metadata/meta_trigger.h"
+#include "metadata/meta_udf.h"
 
 namespace tandelo {
+namespace {
 
-bool CloneDatabase(const CloneSettings&, Console console) {
-  console.out << "The clone run is not built yet: the command line was read and nothing was copied.\r\n";
-  return false;
+constexpr TLogLevel kInfo = TLogLevel::llInfo;
+constexpr TLogLevel kError = TLogLevel::llError;
+
+// An SQL string literal: the text between single quotes, inner quotes doubled.
+std::string SqlLiteral(std::string_view text) {
+  std::string literal = "'";
+  for (char c : text) {
+    literal += c;
+    if (c == '\'') literal += '\'';
+  }
+  return literal + "'";
+}
+
+// Writes the script next to its final place and renames it there, so that a
+// failed write never leaves a half-written file behind.
+void SaveScript(const std::string& path, const std::string& text) {
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+    if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    if (!file) {
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+      throw std::runtime_error("Cannot write the script file " + path + ".");
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(partial, path, error);
+  if (error) {
+    std::filesystem::remove(partial, error);
+    throw std::runtime_error("Cannot write the script file " + path + ".");
+  }
+}
+
+// What tells one database from another whatever connection string names it:
+// the file the server opened and the moment the database was created.
+std::string AskIdentity(db::Connection& connection) {
+  db::Transaction transaction(connection, db::TransactionOptions::ReadOnlySnapshot());
+  db::Statement statement(transaction);
+  statement.SetSQL("select MON$DATABASE_NAME, MON$CREATION_DATE from MON$DATABASE");
+  statement.Open();
+  return statement.AsString(0) + "|" + statement.AsString(1);
+}
+
+std::string DatabaseIdentity(db::Connection& connection) {
+  // A database we cannot ask is taken as a different one; the attach and
+  // drop rules still protect it.
+  try {
+    return AskIdentity(connection);
+  } catch (const std::exception&) {
+    return "unknown identity of " + connection.DatabaseName();
+  }
+}
+
+class CloneRun {
+ public:
+  CloneRun(const CloneSettings& settings, TRunLog& log) : settings_(settings), log_(log) {}
+
+  bool Run();
+
+ private:
+  enum class Outcome { kDone, kEndedEarly };
+
+  Outcome Steps();
+  bool AttachSource();
+  bool PrepareTarget();
+  void LoadSchema();
+  void ReattachSource(TCharacterSet charset);
+  void CreateTarget();
+  void CreateObjects();
+  void SyncGenerators();
+  void AddConstraintsAndGrants();
+  void WriteReport(std::string_view title, db::Connection& connection, const TDatabase& side);
+  void Execute(std::string_view line_format, const std::string& name, const std::string& sql);
+  void Release();
+
+  const CloneSettings& settings_;
+  TRunLog& log_;
+  TCharacterSet connection_charset_ = TCharacterSet::csNONE;
+  TCharacterSet data_charset_ = TCharacterSet::csNONE;
+
+  // Released in the order schema, query, source transaction, source,
+  // target transaction, target (see Release).
+  std::unique_ptr<db::Connection> source_ = std::make_unique<db::Connection>();
+  std::unique_ptr<db::Connection> target_ = std::make_unique<db::Connection>();
+  std::unique_ptr<TMetaDatabase> schema_;
+  std::unique_ptr<db::Transaction> source_transaction_;
+  std::unique_ptr<db::Statement> source_query_;
+  std::unique_ptr<db::Transaction> target_transaction_;
+};
+
+bool CloneRun::Run() {
+  Outcome outcome;
+  try {
+    outcome = Steps();
+  } catch (...) {
+    Release();
+    throw;
+  }
+  Release();
+  return outcome == Outcome::kDone && log_.ErrorCount() == 0;
+}
+
+void CloneRun::Release() {
+  schema_.reset();
+  source_query_.reset();
+  source_transaction_.reset();
+  source_.reset();
+  target_transaction_.reset();
+  target_.reset();
+  if (log_.ErrorCount() > 0)
+    log_.LogFmt("--- %d error(s) ! ---", {int64_t{log_.ErrorCount()}}, kError);
+}
+
+CloneRun::Outcome CloneRun::Steps() {
+  if (!settings_.MetadataCharset.empty())
+    connection_charset_ = StrToCharacterSet(settings_.MetadataCharset);
+  if (!AttachSource() || !PrepareTarget()) return Outcome::kEndedEarly;
+
+  schema_ = std::make_unique<TMetaDatabase>();
+  source_transaction_ = std::make_unique<db::Transaction>(
+      *source_, db::TransactionOptions::ReadOnlySnapshot());
+  source_query_ = std::make_unique<db::Statement>(*source_transaction_);
+  source_query_->SetFetchBlobs(true);
+  target_transaction_ = std::make_unique<db::Transaction>(
+      *target_, db::TransactionOptions::ReadCommittedWrite());
+
+  LoadSchema();
+
+  if (!settings_.DumpFile.empty()) {
+    std::string script;
+    schema_->SaveToDDL(script, ddlFull);
+    SaveScript(settings_.DumpFile, script);
+  }
+
+  data_charset_ = settings_.Charset.empty() ? schema_->DefaultCharset()
+                                            : StrToCharacterSet(settings_.Charset);
+  if (data_charset_ != connection_charset_) ReattachSource(data_charset_);
+
+  if (!settings_.PumpOnly) {
+    CreateTarget();
+    CreateObjects();
+  }
+
+  log_.Log("\r\nPump Data", kInfo);
+  target_transaction_->Commit();
+  PumpData(*target_, *target_transaction_, *source_query_, *source_transaction_, *schema_,
+           data_charset_, settings_.PumpOnly, settings_.CommitInterval, settings_.Failsafe,
+           log_);
+
+  SyncGenerators();
+  if (!settings_.PumpOnly) AddConstraintsAndGrants();
+  return Outcome::kDone;
+}
+
+bool CloneRun::AttachSource() {
+  const TDatabase& side = settings_.SourceDatabase;
+  source_->SetDatabaseName(side.ConnectionString);
+  source_->SetUserName(side.Username);
+  source_->SetPassword(side.Password);
+  source_->SetCharacterSet(connection_charset_);
+  source_->SetNoGarbageCollect(true);
+  try {
+    source_->Attach();
+  } catch (const EDatabaseError& error) {
+    log_.LogFmt("Cannot connect source database %s\r\n%s",
+                {side.ConnectionString, std::string_view(error.what())}, kError);
+    return false;
+  }
+  WriteReport("Source connection", *source_, side);
+  return true;
+}
+
+// Attaches an existing target; without pump-only it is dropped, so that a
+// later failure leaves no stale target behind. A target that cannot be
+// attached (most often: it does not exist yet) is no failure here.
+bool CloneRun::PrepareTarget() {
+  const TDatabase& side = settings_.TargetDatabase;
+  target_->SetDatabaseName(side.ConnectionString);
+  target_->SetUserName(side.Username);
+  target_->SetPassword(side.Password);
+  target_->SetCharacterSet(connection_charset_);
+  target_->SetPageBuffers(50);
+  try {
+    target_->Attach();
+  } catch (const std::exception&) {
+    return true;
+  }
+  // The source must never be dropped or written to: refuse when both
+  // connection strings lead to the same database.
+  if (DatabaseIdentity(*source_) == DatabaseIdentity(*target_)) {
+    log_.WriteMessage("The target database " + side.ConnectionString +
+                          " is the source database: nothing was done.",
+                      kInfo);
+    return false;
+  }
+  if (settings_.PumpOnly) {
+    WriteReport("\r\nTarget connection", *target_, side);
+    return true;
+  }
+  try {
+    target_->Drop();
+  } catch (const EDatabaseError& error) {
+    log_.WriteMessage("Impossible de supprimer la base de données cible " +
+                          side.ConnectionString + "\r\n" + error.what(),
+                      kInfo);
+    return false;
+  }
+  return true;
+}
+
+void CloneRun::LoadSchema() {
+  if (connection_charset_ == TCharacterSet::csNONE) {
+    // A first, minimal load tells the source's default character set; the
+    // schema is then read in it, so that names and sources arrive intact.
+    schema_->OIDDatabases = TOIDDatabases{OIDDBCharset};
+    schema_->LoadFromDatabase(*source_transaction_);
+    connection_charset_ = schema_->DefaultCharset();
+    schema_ = std::make_unique<TMetaDatabase>();
+    ReattachSource(connection_charset_);
+  }
+  schema_->OIDDatabases = TOIDDatabases::All();
+  schema_->LoadFromDatabase(*source_transaction_);
+}
+
+void CloneRun::ReattachSource(TCharacterSet charset) {
+  source_->Detach();
+  source_->SetCharacterSet(charset);
+  source_->Attach();
+}
+
+void CloneRun::CreateTarget() {
+  const TDatabase& side = settings_.TargetDatabase;
+  int32_t page_size = settings_.PageSize;
+  if (page_size == 0) page_size = source_->Info().page_size;
+  const std::string_view charset = CharacterSetName(data_charset_);
+  target_->SetCharacterSet(data_charset_);
+  target_->CreateDatabase(FormatText(
+      "CREATE DATABASE %s USER %s PASSWORD %s SET NAMES '%s' PAGE_SIZE %d "
+      "DEFAULT CHARACTER SET %s",
+      {SqlLiteral(side.ConnectionString), SqlLiteral(side.Username), SqlLiteral(side.Password),
+       charset, int64_t{page_size}, charset}));
+  WriteReport("\r\nCreate Target", *target_, side);
+}
+
+void CloneRun::WriteReport(std::string_view title, db::Connection& connection,
+                           const TDatabase& side) {
+  const db::DatabaseInfo info = connection.Info();
+  log_.LogFmt(std::string(title) +
+                  "\r\n  Database %s\r\n  Username %s\r\n  Page Size %d\r\n  Client %s"
+                  "\r\n  Server %s",
+              {side.ConnectionString, side.Username, int64_t{info.page_size}, info.version,
+               info.firebird_version},
+              kInfo);
+}
+
+void CloneRun::Execute(std::string_view line_format, const std::string& name,
+                       const std::string& sql) {
+  log_.LogFmt(line_format, {name}, kInfo);
+  ExecuteDDL(log_, *target_transaction_, sql);
+}
+
+void CloneRun::CreateObjects() {
+  TMetaDatabase& db = *schema_;
+  log_.Log("\r\nCreate Roles", kInfo);
+  for (int i = 0; i < db.RolesCount(); ++i)
+    Execute("  %s", db.Roles(i).Name(), db.Roles(i).AsFullDDL());
+  log_.Log("\r\nCreate UDF", kInfo);
+  for (int i = 0; i < db.UDFSCount(); ++i)
+    Execute("  %s", db.UDFS(i).Name(), db.UDFS(i).AsFullDDL());
+  log_.Log("\r\nCreate Domains", kInfo);
+  for (int i = 0; i < db.DomainsCount(); ++i)
+    Execute("  %s", db.Domains(i).Name(), db.Domains(i).AsFullDDL());
+  log_.Log("\r\nCreate Generators", kInfo);
+  for (int i = 0; i < db.GeneratorsCount(); ++i)
+    Execute("  %s", db.Generators(i).Name(), db.Generators(i).AsCreateDLL());
+  log_.Log("\r\nCreate Exceptions", kInfo);
+  for (int i = 0; i < db.ExceptionsCount(); ++i)
+    Execute("  %s", db.Exceptions(i).Name(), db.Exceptions(i).AsFullDDL());
+  log_.Log("\r\nCreate Empty Procedures", kInfo);
+  for (int i = 0; i < db.ProceduresCount(); ++i)
+    Execute("  %s", db.Procedures(i).Name(), db.Procedures(i).AsCreateEmptyDDL());
+  log_.Log("\r\nCreate Tables", kInfo);
+  for (int i = 0; i < db.TablesCount(); ++i)
+    Execute("  %s", db.Tables(i).Name(), db.Tables(i).AsFullDDLNode());
+  log_.Log("\r\nCreate Views", kInfo);
+  for (int i = 0; i < db.ViewsCount(); ++i)
+    Execute("  %s", db.Views(i).Name(), db.Views(i).AsFullDDLNode());
+}
+
+void CloneRun::SyncGenerators() {
+  TMetaDatabase& db = *schema_;
+  log_.Log("\r\nSync Generators", kInfo);
+  for (int i = 0; i < db.GeneratorsCount(); ++i)
+    Execute("  %s", db.Generators(i).Name(), db.Generators(i).AsAlterDDL());
+}
+
+void CloneRun::AddConstraintsAndGrants() {
+  TMetaDatabase& db = *schema_;
+  log_.Log("\r\nCreate Unique Indices", kInfo);
+  for (int t = 0; t < db.TablesCount(); ++t)
+    for (int i = 0; i < db.Tables(t).UniquesCount(); ++i)
+      Execute("  %s", db.Tables(t).Uniques(i).Name(), db.Tables(t).Uniques(i).AsFullDDL());
+  log_.Log("\r\nCreate Primary Keys Constraints", kInfo);
+  for (int t = 0; t < db.TablesCount(); ++t)
+    for (int i = 0; i < db.Tables(t).PrimaryCount(); ++i)
+      Execute("  %s", db.Tables(t).Primary(i).Name(), db.Tables(t).Primary(i).AsFullDDL());
+  log_.Log("\r\nCreate Foreign Keys Constraints", kInfo);
+  for (int t = 0; t < db.TablesCount(); ++t)
+    for (int i = 0; i < db.Tables(t).ForeignCount(); ++i)
+      Execute("  %s", db.Tables(t).Foreign(i).Name(), db.Tables(t).Foreign(i).AsFullDDL());
+  log_.Log("\r\nCreate Indices", kInfo);
+  for (int t = 0; t < db.TablesCount(); ++t) {
+    for (int i = 0; i < db.Tables(t).IndicesCount(); ++i) {
+      const TMetaIndex& index = db.Tables(t).Indices(i);
+      const std::string text = index.AsFullDDL();
+      // An inactive index is two statements: create it, then deactivate it.
+      const size_t split = index.Active() ? std::string::npos : text.find("\r\n");
+      Execute("  %s", index.Name(), text.substr(0, split));
+      if (split != std::string::npos)
+        ExecuteDDL(log_, *target_transaction_, text.substr(split + 2));
+    }
+  }
+  log_.Log("\r\nCreate Check Constraints", kInfo);
+  for (int t = 0; t < db.TablesCount(); ++t)
+    for (int i = 0; i < db.Tables(t).ChecksCount(); ++i)
+      Execute("  %s", db.Tables(t).Checks(i).Name(), db.Tables(t).Checks(i).AsFullDDL());
+  log_.Log("\r\nCreate Triggers", kInfo);
+  for (int t = 0; t < db.TablesCount(); ++t)
+    for (int i = 0; i < db.Tables(t).TriggersCount(); ++i)
+      Execute("  %s", db.Tables(t).Triggers(i).Name(), db.Tables(t).Triggers(i).AsFullDDL());
+  log_.Log("\r\nCreate Views", kInfo);
+  for (int v = 0; v < db.ViewsCount(); ++v)
+    for (int i = 0; i < db.Views(v).TriggersCount(); ++i)
+      Execute("  %s", db.Views(v).Triggers(i).Name(), db.Views(v).Triggers(i).AsFullDDL());
+  log_.Log("\r\nCreate Procedures Code", kInfo);
+  for (int i = 0; i < db.ProceduresCount(); ++i)
+    Execute("  %s", db.Procedures(i).Name(), db.Procedures(i).AsAlterDDL());
+
+  log_.Log("\r\nGrant Roles", kInfo);
+  for (int r = 0; r < db.RolesCount(); ++r)
+    for (int i = 0; i < db.Roles(r).GrantsCount(); ++i)
+      Execute("  %s", db.Roles(r).Grants(i).Name(), db.Roles(r).Grants(i).AsFullDDL());
+  log_.Log("\r\nGrant Tables and Fields", kInfo);
+  for (int t = 0; t < db.TablesCount(); ++t) {
+    const TMetaTable& table = db.Tables(t);
+    for (int i = 0; i < table.GrantsCount(); ++i)
+      Execute("  Table %s", table.Grants(i).Name(), table.Grants(i).AsFullDDL());
+    for (int i = 0; i < table.FieldsGrantsCount(); ++i)
+      Execute("  Field: %s", table.FieldsGrants(i).Name(), table.FieldsGrants(i).AsFullDDL());
+  }
+  log_.Log("\r\nGrant Views and Fields", kInfo);
+  for (int v = 0; v < db.ViewsCount(); ++v) {
+    const TMetaView& view = db.Views(v);
+    for (int i = 0; i < view.GrantsCount(); ++i)
+      Execute("  View %s", view.Grants(i).Name(), view.Grants(i).AsFullDDL());
+    for (int i = 0; i < view.FieldsGrantsCount(); ++i)
+      Execute("  Field %s", view.FieldsGrants(i).Name(), view.FieldsGrants(i).AsFullDDL());
+  }
+  log_.Log("\r\nGrant Procedures", kInfo);
+  for (int p = 0; p < db.ProceduresCount(); ++p)
+    for (int i = 0; i < db.Procedures(p).GrantsCount(); ++i)
+      Execute("  %s", db.Procedures(p).Grants(i).Name(), db.Procedures(p).Grants(i).AsFullDDL());
+}
+
+}  // namespace
+
+bool CloneDatabase(const CloneSettings& settings, Console console) {
+  TRunLog log(console, settings.Verbose);
+  CloneRun run(settings, log);
+  return run.Run();
 }
 
 }  // namespace tandelo
