@@ -1,0 +1,27 @@
+// The two statements the data pump runs for one table: the SELECT that reads
+// it on the source and the INSERT that writes it on the target.
+//
+// Names of nodes are in node form already and go in as they are; column
+// names taken from a result descriptor are catalogue names and are quoted
+// here. All text is UTF-8.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tandelo {
+
+class TMetaTable;
+
+// "select A, B from T order by K1, K2": every column that is not computed,
+// in column order, ordered by the primary key's columns in key order (no
+// ordering clause without a primary key).
+std::string PumpSelectText(const TMetaTable& table);
+
+// "INSERT INTO T (A, B) VALUES (?,?);" for the given catalogue column names
+// (at least one), each passed through MetaQuote.
+std::string PumpInsertText(std::string_view table_name,
+                           std::span<const std::string> column_names);
+
+}  // namespace tandelo

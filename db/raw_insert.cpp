@@ -1,0 +1,75 @@
+#include "db/raw_insert.h"
+
+#include <algorithm>
+#include <string>
+
+#include "db/connection.h"
+#include "db/status.h"
+#include "db/transaction.h"
+
+namespace tandelo::db {
+
+RawInsert::~RawInsert() {
+  if (handle_ == 0 || !connection_.Connected()) return;
+  ISC_STATUS_ARRAY ignored;
+  // A statement that cannot be dropped goes with its attachment.
+  isc_dsql_free_statement(ignored, &handle_, DSQL_drop);
+}
+
+void RawInsert::Prepare(Transaction& transaction, std::string_view sql) {
+  transaction.EnsureActive();
+  const std::string text = connection_.Encode(sql);
+  ISC_STATUS_ARRAY status;
+  if (handle_ == 0) {
+    isc_dsql_allocate_statement(status, connection_.Handle(), &handle_);
+    CheckStatus(status);
+  }
+  isc_dsql_prepare(status, transaction.Handle(), &handle_, 0, text.c_str(), 3, nullptr);
+  CheckStatus(status);
+}
+
+void RawInsert::Execute(Transaction& transaction, XSQLDA* input) {
+  transaction.EnsureActive();
+  ISC_STATUS_ARRAY status;
+  isc_dsql_execute(status, transaction.Handle(), &handle_, SQLDA_VERSION1, input);
+  CheckStatus(status);
+}
+
+ISC_QUAD CreateBlob(Connection& connection, Transaction& transaction,
+                    std::string_view content) {
+  transaction.EnsureActive();
+  ISC_STATUS_ARRAY status;
+  isc_blob_handle blob = 0;
+  ISC_QUAD id{};
+  isc_create_blob2(status, connection.Handle(), transaction.Handle(), &blob, &id, 0, nullptr);
+  CheckStatus(status);
+  while (!content.empty()) {
+    const size_t length = std::min(content.size(), kBlobSegmentSize);
+    isc_put_segment(status, &blob, static_cast<unsigned short>(length), content.data());
+    if (status[0] == 1 && status[1] != 0) {
+      // The half-written blob would otherwise linger until the transaction ends.
+      ISC_STATUS_ARRAY ignored;
+      isc_cancel_blob(ignored, &blob);
+      RaiseStatus(status);
+    }
+    content.remove_prefix(length);
+  }
+  isc_close_blob(status, &blob);
+  CheckStatus(status);
+  return id;
+}
+
+void PutArray(Connection& connection, Transaction& transaction, ISC_QUAD& id,
+              const ISC_ARRAY_DESC& descriptor, std::string_view content) {
+  transaction.EnsureActive();
+  id = ISC_QUAD{};
+  ISC_LONG length = static_cast<ISC_LONG>(content.size());
+  ISC_STATUS_ARRAY status;
+  // The client library only reads the slice it is given; its prototype is
+  // older than const.
+  isc_array_put_slice(status, connection.Handle(), transaction.Handle(), &id, &descriptor,
+                      const_cast<char*>(content.data()), &length);
+  CheckStatus(status);
+}
+
+}  // namespace tandelo::db

@@ -1,0 +1,160 @@
+// Pumping into a target that holds a schema of its own: tables in
+// foreign-key order, rows and tables the target refuses, and a key cycle.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "db/database_error.h"
+#include "tests/clone/pump_fixture.h"
+
+namespace tandelo {
+namespace {
+
+using ::testing::ElementsAre;
+
+class PumpOnlyTest : public test::PumpTest {
+ protected:
+  test::PumpOptions PumpOnly(bool verbose = true) {
+    test::PumpOptions options;
+    options.pump_only = true;
+    options.verbose = verbose;
+    return options;
+  }
+};
+
+TEST_F(PumpOnlyTest, ReferencedTablesAreFilledFirst) {
+  // Name order would put every referencing table before what it references.
+  const std::string schema =
+      "create table Z_CUSTOMERS (ID integer not null primary key);\n"
+      "create table B_PRODUCTS (ID integer not null primary key);\n"
+      "create table A_ORDERS (ID integer not null primary key,\n"
+      "  CUSTOMER integer not null references Z_CUSTOMERS);\n"
+      "create table M_LINES (ID integer not null primary key,\n"
+      "  ORDER_ID integer not null references A_ORDERS,\n"
+      "  PRODUCT integer not null references B_PRODUCTS,\n"
+      "  PARENT integer references M_LINES);\n";
+  MakeDatabases(schema,
+                "insert into Z_CUSTOMERS values (1);\n"
+                "insert into B_PRODUCTS values (2);\n"
+                "insert into A_ORDERS values (3, 1);\n"
+                "insert into M_LINES values (4, 3, 2, null);\n"
+                "insert into M_LINES values (5, 3, 2, 4);\n");
+  EXPECT_EQ(Pump(PumpOnly()), 0) << err_.str();
+  EXPECT_EQ(out_.str(),
+            "  Table B_PRODUCTS\r\n    1 records\r\r\n"
+            "  Table Z_CUSTOMERS\r\n    1 records\r\r\n"
+            "  Table A_ORDERS\r\n    1 records\r\r\n"
+            "  Table M_LINES\r\n    2 records\r\r\n");
+  EXPECT_THAT(TargetRows("select ID, ORDER_ID, PRODUCT, PARENT from M_LINES order by ID"),
+              ElementsAre("4|3|2|<null>", "5|3|2|4"));
+}
+
+// The target's own check refuses row 3; it notes the transaction of every
+// row, so the groups show the rows before the refused one were committed.
+constexpr const char* kSourcePayments =
+    "create table PAYMENTS (ID integer not null primary key, AMOUNT numeric(9,2),\n"
+    "  NOTE blob sub_type 1, HISTORY integer[2], REMARK varchar(5), PAID date);\n";
+constexpr const char* kTargetPayments =
+    "create table PAYMENTS (ID integer not null primary key, AMOUNT numeric(9,2)\n"
+    "  check (AMOUNT >= 0), NOTE blob sub_type 1, HISTORY integer[2],\n"
+    "  REMARK varchar(5), PAID date, TX bigint);\n"
+    "set term ^;\n"
+    "create trigger PAYMENTS_TX for PAYMENTS before insert as\n"
+    "begin new.TX = current_transaction; end^\n"
+    "set term ;^\n";
+constexpr const char* kPayments =
+    "insert into PAYMENTS values (1, 10, 'first', null, 'a', '2024-01-01');\n"
+    "insert into PAYMENTS values (2, 20, null, null, null, null);\n"
+    "insert into PAYMENTS values (3, -1.5, 'refused', null, null, '2024-01-03');\n"
+    "insert into PAYMENTS values (4, 40, 'fourth', null, 'd', '2024-01-04');\n"
+    "insert into PAYMENTS values (5, 50, null, null, 'e', null);\n";
+
+class PumpRefusedRowTest : public PumpOnlyTest,
+                           public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PumpRefusedRowTest, RowIsReportedSkippedAndCountedAndTheCopyGoesOn) {
+  const bool verbose = GetParam();
+  MakeDatabases(kSourcePayments, kPayments, kTargetPayments);
+  EXPECT_EQ(Pump(PumpOnly(verbose)), 1);
+
+  EXPECT_EQ(out_.str(), verbose ? "  Table PAYMENTS\r\n    4 records\r\r\n"
+                                : "    4 records\r\r\n");
+  if (verbose) {
+    const std::string err = err_.str();
+    const std::string head =
+        "--- failed ---\r\nErrorCode = 238\r\nSQLCode = -297\r\n"
+        "Operation violates CHECK constraint ";
+    EXPECT_EQ(err.substr(0, head.size()), head) << err;
+    const std::string tail =
+        "\r\n--- source fields values ---\r\n"
+        "ID = 3\r\nAMOUNT = -1.50\r\nNOTE = [BLOB]\r\nHISTORY = [ARRAY]\r\nREMARK = \r\n"
+        "PAID = 2024-01-03\r\n"
+        "--- rolling back record and continue ---\r\n";
+    ASSERT_GE(err.size(), tail.size());
+    EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
+  } else {
+    EXPECT_EQ(err_.str(), "");
+  }
+  EXPECT_THAT(TargetRows("select count(*), min(ID), max(ID) from PAYMENTS group by TX "
+                         "order by min(ID)"),
+              ElementsAre("2|1|2", "2|4|5"));
+  EXPECT_THAT(TargetRows("select ID, AMOUNT, NOTE, REMARK, PAID from PAYMENTS where ID = 4"),
+              ElementsAre("4|40.00|x'666f75727468'|d|2024-01-04"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Verbosity, PumpRefusedRowTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Verbose" : "Quiet");
+                         });
+
+TEST_F(PumpOnlyTest, TableMissingOnTheTargetFailsAloneAndTheNextIsCopied) {
+  const std::string kept =
+      "create table A_T (ID integer);\n"
+      "create table C_T (ID integer);\n";
+  MakeDatabases(kept + "create table B_MISSING (ID integer);\n",
+                "insert into A_T values (1);\ninsert into B_MISSING values (2);\n"
+                "insert into C_T values (3);\n",
+                kept);
+  EXPECT_EQ(Pump(PumpOnly()), 1);
+  EXPECT_EQ(out_.str(),
+            "  Table A_T\r\n    1 records\r\r\n"
+            "  Table B_MISSING\r\n"
+            "  Table C_T\r\n    1 records\r\r\n");
+  const std::string err = err_.str();
+  const std::string head =
+      "--- failed ---\r\nDynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\n"
+      "B_MISSING\r\n";
+  EXPECT_EQ(err.substr(0, head.size()), head) << err;
+  const std::string tail = "\r\nError Code: 249\r\n--------------\r\n";
+  ASSERT_GE(err.size(), tail.size());
+  EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
+  EXPECT_THAT(TargetRows("select ID from A_T union all select ID from C_T"),
+              ElementsAre("1", "3"));
+}
+
+TEST_F(PumpOnlyTest, ForeignKeyCycleLeavesBeforeAnyRowIsCopied) {
+  const std::string schema =
+      "create table A_FIRST (ID integer not null primary key, B_ID integer);\n"
+      "create table B_SECOND (ID integer not null primary key, A_ID integer\n"
+      "  references A_FIRST);\n"
+      "alter table A_FIRST add foreign key (B_ID) references B_SECOND;\n"
+      "create table C_FREE (ID integer);\n";
+  MakeDatabases(schema,
+                "insert into C_FREE values (1);\n"
+                "insert into A_FIRST values (1, null);\n");
+  try {
+    Pump(PumpOnly());
+    ADD_FAILURE() << "the cycle did not leave PumpData";
+  } catch (const EDatabaseError& error) {
+    EXPECT_STREQ(error.what(),
+                 "Cycle detected, I can't do anything for bad databases designers :-)");
+  }
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_THAT(TargetRows("select count(*) from C_FREE"), ElementsAre("0"));
+}
+
+}  // namespace
+}  // namespace tandelo

@@ -1,0 +1,83 @@
+// The pump's SELECT and INSERT texts for one table, built from hand-made
+// nodes: which columns are read, how they are ordered and how result names
+// are quoted.
+#include "clone/pump_sql.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "metadata/meta_constraint.h"
+#include "metadata/meta_database.h"
+#include "metadata/meta_field.h"
+#include "metadata/meta_table.h"
+
+namespace tandelo {
+namespace {
+
+struct ColumnSpec {
+  std::string name;  // node form
+  std::string computed_source;
+};
+
+struct SelectCase {
+  std::string label;
+  std::vector<ColumnSpec> columns;
+  std::vector<int> primary_key;  // column positions; empty: no key
+  std::string expected;
+};
+
+class PumpSelectTextTest : public ::testing::TestWithParam<SelectCase> {};
+
+TEST_P(PumpSelectTextTest, ReadsStoredColumnsInKeyOrder) {
+  const SelectCase& c = GetParam();
+  TMetaDatabase database;
+  TMetaTable& table = database.AddChild<TMetaTable>(TMetaDatabase::kTables);
+  table.SetName("\"Orders\"");
+  for (const ColumnSpec& spec : c.columns) {
+    TMetaTableField& field = table.AddChild<TMetaTableField>(TMetaTable::kFields);
+    field.SetName(spec.name);
+    field.SetComputedSource(spec.computed_source);
+  }
+  if (!c.primary_key.empty()) {
+    TMetaPrimary& key = table.AddChild<TMetaPrimary>(TMetaTable::kPrimary);
+    for (int position : c.primary_key) key.AddField(position);
+  }
+  EXPECT_EQ(PumpSelectText(table), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, PumpSelectTextTest,
+    ::testing::Values(
+        SelectCase{"NoKeyNoOrdering",
+                   {{"A", ""}, {"B", ""}},
+                   {},
+                   "select A, B from \"Orders\""},
+        SelectCase{"TwoColumnKeyInKeyOrder",
+                   {{"A", ""}, {"B", ""}, {"C", ""}},
+                   {2, 0},
+                   "select A, B, C from \"Orders\" order by C, A"},
+        SelectCase{"ComputedColumnsLeftOut",
+                   {{"TOTAL", "(A + B)"}, {"A", ""}, {"TWICE", "(A * 2)"}, {"B", ""}},
+                   {1},
+                   "select A, B from \"Orders\" order by A"},
+        SelectCase{"NodeNamesGoInAsTheyAre",
+                   {{"\"ORDER\"", ""}, {"\"Mixed Case\"", ""}},
+                   {1},
+                   "select \"ORDER\", \"Mixed Case\" from \"Orders\" order by \"Mixed Case\""}),
+    [](const ::testing::TestParamInfo<SelectCase>& info) { return info.param.label; });
+
+TEST(PumpInsertTextTest, OnePlaceholderPerColumnAndResultNamesQuoted) {
+  const std::vector<std::string> one = {"ID"};
+  EXPECT_EQ(PumpInsertText("T", one), "INSERT INTO T (ID) VALUES (?);");
+  // Result names are catalogue names: keywords and names that are not plain
+  // upper case need quotes, the rest stay bare.
+  const std::vector<std::string> several = {"ID", "ORDER", "Mixed", "two words", "NAME_2$"};
+  EXPECT_EQ(PumpInsertText("\"Orders\"", several),
+            "INSERT INTO \"Orders\" (ID, \"ORDER\", \"Mixed\", \"two words\", NAME_2$) "
+            "VALUES (?,?,?,?,?);");
+}
+
+}  // namespace
+}  // namespace tandelo
