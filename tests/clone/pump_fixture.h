@@ -20,6 +20,48 @@
 
 namespace tandelo::test {
 
+// Stores `bytes` as the whole array of one column of the row with this ID,
+// through the client library, since SQL has no way to write an array.
+inline void StoreArray(const std::string& path, const std::string& table,
+                       const std::string& column, int id, const std::string& bytes) {
+  db::Connection connection;
+  connection.SetDatabaseName(path);
+  connection.SetUserName("SYSDBA");
+  connection.Attach();
+  db::Transaction transaction(connection, db::TransactionOptions::ReadCommittedWrite());
+  transaction.EnsureActive();
+  ISC_STATUS_ARRAY status;
+  ISC_ARRAY_DESC descriptor;
+  isc_array_lookup_bounds(status, connection.Handle(), transaction.Handle(), table.c_str(),
+                          column.c_str(), &descriptor);
+  ASSERT_EQ(status[1], 0);
+  ISC_QUAD array_id{};
+  std::string data = bytes;
+  ISC_LONG length = static_cast<ISC_LONG>(data.size());
+  isc_array_put_slice(status, connection.Handle(), transaction.Handle(), &array_id,
+                      &descriptor, data.data(), &length);
+  ASSERT_EQ(status[1], 0);
+
+  isc_stmt_handle statement = 0;
+  isc_dsql_allocate_statement(status, connection.Handle(), &statement);
+  const std::string sql =
+      "update " + table + " set " + column + " = ? where ID = " + std::to_string(id);
+  isc_dsql_prepare(status, transaction.Handle(), &statement, 0, sql.c_str(), 3, nullptr);
+  ASSERT_EQ(status[1], 0);
+  XSQLDA input{};
+  input.version = SQLDA_VERSION1;
+  input.sqln = input.sqld = 1;
+  short not_null = 0;
+  input.sqlvar[0].sqltype = SQL_ARRAY + 1;
+  input.sqlvar[0].sqllen = sizeof array_id;
+  input.sqlvar[0].sqldata = reinterpret_cast<char*>(&array_id);
+  input.sqlvar[0].sqlind = &not_null;
+  isc_dsql_execute(status, transaction.Handle(), &statement, SQLDA_VERSION1, &input);
+  ASSERT_EQ(status[1], 0);
+  isc_dsql_free_statement(status, &statement, DSQL_drop);
+  transaction.Commit();
+}
+
 struct PumpOptions {
   bool pump_only = false;
   int32_t commit_interval = 10000;

@@ -206,48 +206,6 @@ INSTANTIATE_TEST_SUITE_P(TransferCharsets, PumpSingleByteTextTest,
                            return std::string(CharacterSetName(info.param));
                          });
 
-// Stores `bytes` as the whole array of one column of the row with this ID,
-// through the client library, since SQL has no way to write an array.
-void StoreArray(const std::string& path, const std::string& table, const std::string& column,
-                int id, const std::string& bytes) {
-  db::Connection connection;
-  connection.SetDatabaseName(path);
-  connection.SetUserName("SYSDBA");
-  connection.Attach();
-  db::Transaction transaction(connection, db::TransactionOptions::ReadCommittedWrite());
-  transaction.EnsureActive();
-  ISC_STATUS_ARRAY status;
-  ISC_ARRAY_DESC descriptor;
-  isc_array_lookup_bounds(status, connection.Handle(), transaction.Handle(), table.c_str(),
-                          column.c_str(), &descriptor);
-  ASSERT_EQ(status[1], 0);
-  ISC_QUAD array_id{};
-  std::string data = bytes;
-  ISC_LONG length = static_cast<ISC_LONG>(data.size());
-  isc_array_put_slice(status, connection.Handle(), transaction.Handle(), &array_id,
-                      &descriptor, data.data(), &length);
-  ASSERT_EQ(status[1], 0);
-
-  isc_stmt_handle statement = 0;
-  isc_dsql_allocate_statement(status, connection.Handle(), &statement);
-  const std::string sql =
-      "update " + table + " set " + column + " = ? where ID = " + std::to_string(id);
-  isc_dsql_prepare(status, transaction.Handle(), &statement, 0, sql.c_str(), 3, nullptr);
-  ASSERT_EQ(status[1], 0);
-  XSQLDA input{};
-  input.version = SQLDA_VERSION1;
-  input.sqln = input.sqld = 1;
-  short not_null = 0;
-  input.sqlvar[0].sqltype = SQL_ARRAY + 1;
-  input.sqlvar[0].sqllen = sizeof array_id;
-  input.sqlvar[0].sqldata = reinterpret_cast<char*>(&array_id);
-  input.sqlvar[0].sqlind = &not_null;
-  isc_dsql_execute(status, transaction.Handle(), &statement, SQLDA_VERSION1, &input);
-  ASSERT_EQ(status[1], 0);
-  isc_dsql_free_statement(status, &statement, DSQL_drop);
-  transaction.Commit();
-}
-
 template <class T>
 std::string BytesOf(std::initializer_list<T> values) {
   std::string bytes;
@@ -263,14 +221,15 @@ TEST_F(PumpValuesTest, ArraysOfOneAndTwoDimensionsAreRecreated) {
       "insert into ARRAYS (ID) values (1);\n"
       "insert into ARRAYS (ID) values (2);\n"
       "insert into ARRAYS (ID) values (3);\n");
-  StoreArray(source_path_, "ARRAYS", "A1", 1, BytesOf<int32_t>({1, -2, 3, 2147483647, 5}));
-  StoreArray(source_path_, "ARRAYS", "A2", 1,
-             BytesOf<double>({0.5, -1.25, 3e300, 4, 5, -6.0625}));
+  test::StoreArray(source_path_, "ARRAYS", "A1", 1,
+                   BytesOf<int32_t>({1, -2, 3, 2147483647, 5}));
+  test::StoreArray(source_path_, "ARRAYS", "A2", 1,
+                   BytesOf<double>({0.5, -1.25, 3e300, 4, 5, -6.0625}));
   // Text elements take four bytes per character in UTF8.
-  StoreArray(source_path_, "ARRAYS", "A3", 1,
-             "abcd            \xc3\x89t\xc3\xa9           ij              ");
-  StoreArray(source_path_, "ARRAYS", "A4", 1, BytesOf<int16_t>({-32768, 32767}));
-  StoreArray(source_path_, "ARRAYS", "A1", 3, BytesOf<int32_t>({9, 8, 7, 6, 5}));
+  test::StoreArray(source_path_, "ARRAYS", "A3", 1,
+                   "abcd            \xc3\x89t\xc3\xa9           ij              ");
+  test::StoreArray(source_path_, "ARRAYS", "A4", 1, BytesOf<int16_t>({-32768, 32767}));
+  test::StoreArray(source_path_, "ARRAYS", "A1", 3, BytesOf<int32_t>({9, 8, 7, 6, 5}));
 
   EXPECT_EQ(Pump(), 0) << err_.str();
 
