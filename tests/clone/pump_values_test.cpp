@@ -27,23 +27,24 @@ constexpr const char* kAllTypes =
     "  N1 numeric(4,1), N2 numeric(9,2), N3 numeric(18,4), DC decimal(10,3),\n"
     "  DC0 decimal(5,0), C char(10), V varchar(40), DT date, TM time,\n"
     "  TS timestamp, BB blob sub_type 0, BT blob sub_type 1,\n"
-    "  \"ORDER\" integer, \"Mixed Case\" varchar(10), \"lower\" smallint,\n"
+    "  \"ORDER\" integer, \"Mixed Case\" varchar(10), \"lower\" smallint, OK boolean,\n"
     "  TWICE computed by (I * 2));\n";
 
 constexpr const char* kAllTypesRows =
     "insert into ALL_TYPES values (1, -32768, 2147483647, 9223372036854775807,\n"
     "  1.5, -2.25e100, -999.9, 1234567.89, -99999999999999.9999, 0.001, 12345,\n"
     "  'fixed', 'Ça coûte 5 € 日本', '2024-02-29', '23:59:59.9999',\n"
-    "  '1900-01-01 00:00:00.0001', x'00FF10', 'blob text é', 7, 'mixed', -1);\n"
+    "  '1900-01-01 00:00:00.0001', x'00FF10', 'blob text é', 7, 'mixed', -1,\n"
+    "  true);\n"
     "insert into ALL_TYPES values (2, 32767, -2147483648, -9223372036854775808,\n"
     "  -3.4e38, 1.7e308, 0.1, -0.01, 0.0001, -1234567.890, -99999,\n"
     "  'ÀÉÎÕÜ', '', '0001-01-01', '00:00:00', '9999-12-31 23:59:59.9999',\n"
-    "  x'', '', 0, '', 0);\n"
+    "  x'', '', 0, '', 0, false);\n"
     "insert into ALL_TYPES (ID) values (3);\n";
 
 constexpr const char* kAllColumns =
     "select ID, S, I, B, F, D, N1, N2, N3, DC, DC0, C, V, DT, TM, TS, BB, BT, \"ORDER\", "
-    "\"Mixed Case\", \"lower\" from ALL_TYPES order by ID";
+    "\"Mixed Case\", \"lower\", OK from ALL_TYPES order by ID";
 
 class PumpValuesTest : public test::PumpTest {};
 
@@ -60,6 +61,8 @@ TEST_F(PumpValuesTest, EveryTypeAndNullArriveUnchanged) {
   EXPECT_THAT(TargetRows("select B, N3, V, TS, BB from ALL_TYPES where ID = 1"),
               ElementsAre("9223372036854775807|-99999999999999.9999|Ça coûte 5 € 日本|"
                           "1900-01-01 00:00:00.0001|x'00ff10'"));
+  EXPECT_THAT(TargetRows("select OK from ALL_TYPES order by ID"),
+              ElementsAre("TRUE", "FALSE", "<null>"));
   EXPECT_THAT(TargetRows("select S, I, BT, V, \"Mixed Case\" from ALL_TYPES where ID = 3"),
               ElementsAre("<null>|<null>|<null>|<null>|<null>"));
   // The computed column was left to the target, which computes it again.
