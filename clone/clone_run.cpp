@@ -17,6 +17,7 @@
 #include "db/database_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "metadata/meta_collation.h"
 #include "metadata/meta_constraint.h"
 #include "metadata/meta_database.h"
 #include "metadata/meta_exception.h"
@@ -303,6 +304,12 @@ void CloneRun::CreateObjects() {
   log_.Log("\r\nCreate UDF", kInfo);
   for (int i = 0; i < db.UDFSCount(); ++i)
     Execute("  %s", db.UDFS(i).Name(), db.UDFS(i).AsFullDDL());
+  // Domains and columns may name them.
+  if (db.CollationsCount() > 0) {
+    log_.Log("\r\nCreate Collations", kInfo);
+    for (int i = 0; i < db.CollationsCount(); ++i)
+      Execute("  %s", db.Collations(i).Name(), db.Collations(i).AsFullDDL());
+  }
   log_.Log("\r\nCreate Domains", kInfo);
   for (int i = 0; i < db.DomainsCount(); ++i)
     Execute("  %s", db.Domains(i).Name(), db.Domains(i).AsFullDDL());
@@ -319,8 +326,8 @@ void CloneRun::CreateObjects() {
   for (int i = 0; i < db.TablesCount(); ++i)
     Execute("  %s", db.Tables(i).Name(), db.Tables(i).AsFullDDLNode());
   log_.Log("\r\nCreate Views", kInfo);
-  for (int i = 0; i < db.ViewsCount(); ++i)
-    Execute("  %s", db.Views(i).Name(), db.Views(i).AsFullDDLNode());
+  for (const TMetaView* view : db.ViewsInDependencyOrder())
+    Execute("  %s", view->Name(), view->AsFullDDLNode());
 }
 
 void CloneRun::SyncGenerators() {
@@ -328,6 +335,15 @@ void CloneRun::SyncGenerators() {
   log_.Log("\r\nSync Generators", kInfo);
   for (int i = 0; i < db.GeneratorsCount(); ++i)
     Execute("  %s", db.Generators(i).Name(), db.Generators(i).AsAlterDDL());
+  // Rows were copied with their own identity values; the sequences go on
+  // from where the source's stood.
+  for (int t = 0; t < db.TablesCount(); ++t) {
+    const TMetaTable& table = db.Tables(t);
+    for (int i = 0; i < table.FieldsCount(); ++i)
+      if (table.Fields(i).IsIdentity())
+        Execute("  %s", table.Name() + "." + table.Fields(i).Name(),
+                table.Fields(i).AsRestartDDL());
+  }
 }
 
 void CloneRun::AddConstraintsAndGrants() {

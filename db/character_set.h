@@ -15,7 +15,8 @@ enum class TCharacterSet : uint8_t {
   csUTF8, csWIN1250, csWIN1251, csWIN1252, csWIN1253, csWIN1254, csDOS737,
   csDOS775, csDOS858, csDOS862, csDOS864, csDOS866, csDOS869, csWIN1255,
   csWIN1256, csWIN1257, csISO8859_3, csISO8859_4, csISO8859_5, csISO8859_6,
-  csISO8859_7, csISO8859_8, csISO8859_9, csISO8859_13,
+  csISO8859_7, csISO8859_8, csISO8859_9, csISO8859_13, csKOI8R, csKOI8U,
+  csWIN1258, csTIS620, csGBK, csCP943C, csGB18030,
 };
 
 // The Firebird name of a character set ("UTF8", "WIN1252", ...).

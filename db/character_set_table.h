@@ -16,7 +16,7 @@ struct CharacterSetEntry {
 
 // NONE, NEXT and OCTETS carry bytes as they are. UTF8 and UNICODE_FSS are
 // UTF-8 already, so text passes unchanged too.
-inline constexpr std::array<CharacterSetEntry, 45> kCharacterSets = {{
+inline constexpr std::array<CharacterSetEntry, 52> kCharacterSets = {{
     {"NONE", ""},           {"ASCII", "ASCII"},      {"BIG_5", "CP950"},
     {"CYRL", "CP1251"},     {"DOS437", "CP437"},     {"DOS850", "CP850"},
     {"DOS852", "CP852"},    {"DOS857", "CP857"},     {"DOS860", "CP860"},
@@ -33,6 +33,11 @@ inline constexpr std::array<CharacterSetEntry, 45> kCharacterSets = {{
     {"ISO8859_5", "ISO-8859-5"}, {"ISO8859_6", "ISO-8859-6"},
     {"ISO8859_7", "ISO-8859-7"}, {"ISO8859_8", "ISO-8859-8"},
     {"ISO8859_9", "ISO-8859-9"}, {"ISO8859_13", "ISO-8859-13"},
+    {"KOI8R", "KOI8-R"},    {"KOI8U", "KOI8-U"},     {"WIN1258", "CP1258"},
+    {"TIS620", "TIS-620"},  {"GBK", "GBK"},
+    // CP943C: where iconv's IBM943 and CP932 disagree (0x815C, 0x8160,
+    // 0x8161, 0x817C, 0xEEFA, 0xFA55) the server decodes as CP932 does.
+    {"CP943C", "CP932"},    {"GB18030", "GB18030"},
 }};
 
 }  // namespace tandelo

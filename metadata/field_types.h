@@ -11,11 +11,11 @@
 namespace tandelo {
 
 // By TFieldType ordinal; uftUnKnown has no name.
-inline constexpr std::array<std::string_view, 17> kFieldTypeNames = {
+inline constexpr std::array<std::string_view, 18> kFieldTypeNames = {
     "",          "NUMERIC", "CHAR",      "VARCHAR",          "CSTRING",
     "SMALLINT",  "INTEGER", "QUAD",      "FLOAT",            "DOUBLE PRECISION",
     "TIMESTAMP", "BLOB",    "BLOBID",    "DATE",             "TIME",
-    "BIGINT",    "ARRAY",
+    "BIGINT",    "ARRAY",   "BOOLEAN",
 };
 
 struct TTypeCode {
@@ -26,7 +26,7 @@ struct TTypeCode {
 
 // The codes a field can hold; a scaled value is only stored in the codes
 // that have a precision (0: none, a scale there is unexpected).
-inline constexpr std::array<TTypeCode, 18> kTypeCodes = {{
+inline constexpr std::array<TTypeCode, 19> kTypeCodes = {{
     {7, uftSmallint, 4},
     {8, uftInteger, 7},
     {9, uftQuad, 15},
@@ -37,6 +37,7 @@ inline constexpr std::array<TTypeCode, 18> kTypeCodes = {{
     {14, uftChar, 0},
     {15, uftChar, 0},
     {16, uftInt64, 15},
+    {23, uftBoolean, 0},
     {27, uftDoublePrecision, 15},
     {35, uftTimestamp, 0},
     {37, uftVarchar, 0},

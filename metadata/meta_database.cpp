@@ -8,6 +8,7 @@ namespace tandelo {
 
 TMetaDatabase::TMetaDatabase(TMetaNode*) : TMetaNode(nullptr) {
   for (int list = kDomains; list <= kRoles; ++list) AddChildList();
+  AddChildList();  // kCollations
 }
 
 TMetaDatabase::~TMetaDatabase() = default;

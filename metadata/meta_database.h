@@ -1,8 +1,8 @@
 // TMetaDatabase: the root of a schema tree.
 //
-// It holds the objects of one database in eight child lists (domains,
-// tables, views, procedures, generators, exceptions, external functions,
-// roles), in the order the loader read them, the loading options, the
+// It holds the objects of one database in child lists (domains, tables,
+// views, procedures, generators, exceptions, external functions, roles,
+// collations), in the order the loader read them, the loading options, the
 // database default character set and, built on first use, the tables in
 // foreign-key dependency order.
 #pragma once
@@ -18,8 +18,9 @@
 namespace tandelo {
 
 namespace db {
+class Statement;
 class Transaction;
-}
+}  // namespace db
 
 class TMetaDomain;
 class TMetaTable;
@@ -30,12 +31,15 @@ class TMetaException;
 class TMetaUDF;
 class TMetaRole;
 class TMetaTrigger;
+class TMetaCollation;
 
 class TMetaDatabase : public TMetaNode {
  public:
   // Child list indices.
   static constexpr int kDomains = 0, kTables = 1, kViews = 2, kProcedures = 3,
                        kGenerators = 4, kExceptions = 5, kUDFs = 6, kRoles = 7;
+  // User-defined collations, in name order.
+  static constexpr int kCollations = 8;
 
   // Always a root, whatever owner it is given.
   explicit TMetaDatabase(TMetaNode* owner = nullptr);
@@ -76,6 +80,15 @@ class TMetaDatabase : public TMetaNode {
   TMetaUDF& UDFS(int i) const;
   int RolesCount() const { return ChildCount(kRoles); }
   TMetaRole& Roles(int i) const;
+  int CollationsCount() const { return ChildCount(kCollations); }
+  TMetaCollation& Collations(int i) const;
+
+  // Records, for every view, the relations it selects from, read with the
+  // statement `list` (its text is replaced). The views must be loaded.
+  void LoadViewDependencies(db::Statement& list);
+  // The views in an order they can be created in: every view after the
+  // views it selects from; name order when no view uses another.
+  std::vector<TMetaView*> ViewsInDependencyOrder() const;
 
   // Position in the table list of the table whose node name equals
   // MetaQuote(name); raises "Table \"%s\" not found.".

@@ -26,15 +26,16 @@ namespace tandelo {
 
 namespace db {
 class Statement;
-}
+class Transaction;
+}  // namespace db
 
 class TMetaDomain;
 
-// The data types; the ordinal values are fixed.
+// The data types; the ordinal values are fixed, later types come last.
 enum TFieldType : uint8_t {
   uftUnKnown, uftNumeric, uftChar, uftVarchar, uftCstring, uftSmallint,
   uftInteger, uftQuad, uftFloat, uftDoublePrecision, uftTimestamp, uftBlob,
-  uftBlobId, uftDate, uftTime, uftInt64, uftArray,
+  uftBlobId, uftDate, uftTime, uftInt64, uftArray, uftBoolean,
 };
 
 // True for CHAR, VARCHAR and CSTRING.
@@ -66,20 +67,24 @@ inline constexpr std::string_view kDomainQuery =
     "where   not (FLD.RDB$FIELD_NAME starting with 'RDB$') and "
     "(FLD.RDB$SYSTEM_FLAG is null or FLD.RDB$SYSTEM_FLAG <> 1)";
 
-// Columns of one table or view; parameter 0: its catalogue name.
+// Columns of one table or view; parameter 0: its catalogue name. An identity
+// column names its sequence, whose start value comes along.
 inline constexpr std::string_view kColumnQuery =
     "select   FLD.RDB$FIELD_TYPE, FLD.RDB$FIELD_SCALE, FLD.RDB$FIELD_LENGTH, "
     "FLD.RDB$FIELD_PRECISION, FLD.RDB$CHARACTER_SET_ID, RFR.RDB$COLLATION_ID, "
     "COL.RDB$COLLATION_NAME, FLD.RDB$FIELD_SUB_TYPE, RFR.RDB$DEFAULT_SOURCE, "
     "RFR.RDB$FIELD_NAME, FLD.RDB$SEGMENT_LENGTH, RFR.RDB$NULL_FLAG, "
     "FLD.RDB$VALIDATION_SOURCE, FLD.RDB$DIMENSIONS, RFR.RDB$FIELD_SOURCE, "
-    "FLD.RDB$COMPUTED_SOURCE, RDB$VALIDATION_SOURCE from   RDB$RELATIONS REL "
+    "FLD.RDB$COMPUTED_SOURCE, RDB$VALIDATION_SOURCE, RFR.RDB$IDENTITY_TYPE, "
+    "GEN.RDB$INITIAL_VALUE, RFR.RDB$GENERATOR_NAME from   RDB$RELATIONS REL "
     "join RDB$RELATION_FIELDS RFR on (RFR.RDB$RELATION_NAME = "
     "REL.RDB$RELATION_NAME) join RDB$FIELDS FLD on (RFR.RDB$FIELD_SOURCE = "
     "FLD.RDB$FIELD_NAME) left outer join RDB$COLLATIONS COL on "
     "(COL.RDB$COLLATION_ID = RFR.RDB$COLLATION_ID and COL.RDB$CHARACTER_SET_ID "
-    "= FLD.RDB$CHARACTER_SET_ID) where   (REL.RDB$RELATION_NAME = ?) order by   "
-    "RFR.RDB$FIELD_POSITION, RFR.RDB$FIELD_NAME";
+    "= FLD.RDB$CHARACTER_SET_ID) left outer join RDB$GENERATORS GEN on "
+    "(GEN.RDB$GENERATOR_NAME = RFR.RDB$GENERATOR_NAME) where   "
+    "(REL.RDB$RELATION_NAME = ?) order by   RFR.RDB$FIELD_POSITION, "
+    "RFR.RDB$FIELD_NAME";
 
 // Parameters of one procedure; parameter 0: its catalogue name, parameter 1:
 // 0 for inputs, 1 for outputs. The server keeps a parameter's default with
@@ -219,7 +224,8 @@ class TMetaProcOutField : public TMetaField {
 
 // A table column (and, through TMetaDomain, a domain). SaveToDDLNode writes
 // the column type clause: domain name, COMPUTED BY, or type with array
-// bounds and character set; then default, NOT NULL, check and collation.
+// bounds and character set; then the identity clause, default, NOT NULL,
+// check and collation.
 class TMetaTableField : public TMetaField {
  public:
   explicit TMetaTableField(TMetaNode* owner) : TMetaField(owner) {}
@@ -247,8 +253,31 @@ class TMetaTableField : public TMetaField {
   // Records that the column takes part in a key or index of that kind.
   void AddFieldInfo(TTableFieldInfo info) { FInfos.Include(info); }
 
+  // Identity columns: the column takes its values from a sequence of its
+  // own unless a value is given.
+  bool IsIdentity() const { return FIdentityType >= 0; }
+  // RDB$IDENTITY_TYPE: 0 ALWAYS, 1 BY DEFAULT; -1 for an ordinary column.
+  int16_t IdentityType() const { return FIdentityType; }
+  int64_t IdentityStart() const { return FIdentityStart; }
+  // Where the sequence stood when the schema was loaded.
+  int64_t IdentityValue() const { return FIdentityValue; }
+  const std::string& IdentitySequence() const { return FIdentitySequence; }
+  // Reads where the column's sequence stands, with a statement of its own in
+  // `transaction`; nothing for an ordinary column.
+  void LoadIdentityValue(db::Transaction& transaction);
+  // "ALTER TABLE <table> ALTER COLUMN <column> RESTART WITH <value>;": puts
+  // the sequence where it stood on the source, so that the next row
+  // continues after the rows copied with their own values.
+  void SaveToRestartDDL(std::string& stream) const;
+  std::string AsRestartDDL() const;
+
   // Plain setters, for tests.
   void SetNotNull(bool not_null) { FNotNull = not_null; }
+  void SetIdentity(int16_t type, int64_t start, int64_t value) {
+    FIdentityType = type;
+    FIdentityStart = start;
+    FIdentityValue = value;
+  }
   void SetDomainIndex(int32_t domain) { FDomain = domain; }
   void SetComputedSource(std::string source) {
     FComputedSource = std::move(source);
@@ -270,6 +299,10 @@ class TMetaTableField : public TMetaField {
   std::string FValidationSource;    // check text (domain: with CHECK)
   std::string FComputedSource;      // computed-by expression as stored
   std::vector<TArrayBound> FArrayBounds;
+  int16_t FIdentityType = -1;       // -1: not an identity column
+  int64_t FIdentityStart = 0;       // START WITH of the column's sequence
+  int64_t FIdentityValue = 0;       // its value when loaded
+  std::string FIdentitySequence;    // the sequence, catalogue form
 };
 
 // A user domain, held in the database's list 0. Both DDL operations write

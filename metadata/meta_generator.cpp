@@ -5,6 +5,7 @@
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
+#include "metadata/meta_field.h"
 
 namespace tandelo {
 namespace {
@@ -31,9 +32,20 @@ void TMetaGenerator::LoadGenerator(db::Transaction& transaction,
   FValue = value.AsInt64(0);
 }
 
+void TMetaGenerator::LoadGenerator(db::Transaction& transaction,
+                                   db::Statement& list) {
+  std::string name = list.AsString(0);
+  LoadGenerator(transaction, TrimCatalogue(name));
+  // A catalogue without these columns' values holds the defaults.
+  FInitialValue = list.IsNull(1) ? 0 : list.AsInt64(1);
+  FIncrement = list.IsNull(2) ? 1 : list.AsInt32(2);
+}
+
 void TMetaGenerator::SaveToCreateDDLNode(std::string& stream) const {
   stream += "CREATE GENERATOR ";
   stream += Name();
+  if (FInitialValue != 0) stream += " START WITH " + std::to_string(FInitialValue);
+  if (FIncrement != 1) stream += " INCREMENT BY " + std::to_string(FIncrement);
   stream += ';';
 }
 

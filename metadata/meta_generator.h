@@ -4,6 +4,8 @@
 // The node hangs in the database's list 4. Its value is held in 64 bits, as
 // Firebird keeps it, so that the target's generator continues exactly where
 // the source's stood; a value cut short would hand out keys already in use.
+// Its start value and increment are kept too, so that a RESTART on the
+// target and every NEXT VALUE behave as on the source.
 // The node renders CREATE GENERATOR and SET GENERATOR, separately or as two
 // lines; rendering cannot fail.
 #pragma once
@@ -17,12 +19,15 @@
 namespace tandelo {
 
 namespace db {
+class Statement;
 class Transaction;
-}
+}  // namespace db
 
-// The user generators, in name order. Column 0: the name.
+// The user generators, in name order. Columns: 0 the name, 1 the start
+// value, 2 the increment.
 inline constexpr std::string_view kGeneratorListQuery =
-    "select   RDB$GENERATOR_NAME from   RDB$GENERATORS GEN where   (not "
+    "select   RDB$GENERATOR_NAME, RDB$INITIAL_VALUE, RDB$GENERATOR_INCREMENT "
+    "from   RDB$GENERATORS GEN where   (not "
     "GEN.RDB$GENERATOR_NAME starting with 'RDB$') and   (not "
     "GEN.RDB$GENERATOR_NAME starting with 'SQL$') and   "
     "((GEN.RDB$SYSTEM_FLAG is null) or (GEN.RDB$SYSTEM_FLAG <> 1)) order by   "
@@ -40,8 +45,12 @@ class TMetaGenerator : public TMetaNode {
   // A value query without a row raises std::runtime_error
   // "Generator %s not found.".
   void LoadGenerator(db::Transaction& transaction, std::string_view name);
+  // The same from the current row of the generator list query, with the
+  // start value and the increment.
+  void LoadGenerator(db::Transaction& transaction, db::Statement& list);
 
-  // "CREATE GENERATOR <name>;"
+  // "CREATE GENERATOR <name>;", with " START WITH n" and " INCREMENT BY m"
+  // before the semicolon when they differ from 0 and 1.
   void SaveToCreateDDLNode(std::string& stream) const;
   // "SET GENERATOR <name> TO <value>;"
   void SaveToAlterDDLNode(std::string& stream) const;
@@ -52,9 +61,17 @@ class TMetaGenerator : public TMetaNode {
 
   int64_t Value() const { return FValue; }
   void SetValue(int64_t value) { FValue = value; }
+  int64_t InitialValue() const { return FInitialValue; }
+  int32_t Increment() const { return FIncrement; }
+  void SetSequenceOptions(int64_t initial_value, int32_t increment) {
+    FInitialValue = initial_value;
+    FIncrement = increment;
+  }
 
  private:
   int64_t FValue = 0;
+  int64_t FInitialValue = 0;  // START WITH
+  int32_t FIncrement = 1;     // INCREMENT BY
 };
 
 }  // namespace tandelo

@@ -18,6 +18,20 @@ namespace {
 // The object type of tables and views in RDB$USER_PRIVILEGES.
 constexpr int16_t kRelationObject = 0;
 
+// RDB$RELATION_TYPE of global temporary tables.
+constexpr int16_t kTemporaryPreserveRows = 4;
+constexpr int16_t kTemporaryDeleteRows = 5;
+
+// An SQL string literal: the text between single quotes, inner quotes doubled.
+std::string SqlLiteral(std::string_view text) {
+  std::string literal = "'";
+  for (char c : text) {
+    literal += c;
+    if (c == '\'') literal += '\'';
+  }
+  return literal + "'";
+}
+
 char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -112,6 +126,8 @@ void TMetaTable::LoadTable(db::Statement& list, db::Statement& columns,
                            TOIDTables options, TCharacterSet default_charset) {
   FName = MetaQuote(TrimCatalogue(list.AsString(0)));
   const std::string catalogue_name = UnquoteIdentifier(FName);
+  FRelationType = list.AsInt16(1);
+  FExternalFile = list.IsNull(2) ? std::string() : list.AsString(2);
 
   // Keys and indices name their columns by position: they need the columns.
   if (options.Contains(OIDTableField)) {
@@ -156,14 +172,37 @@ void TMetaTable::LoadTable(db::Statement& list, db::Statement& columns,
   }
 }
 
+void TMetaTable::LoadIdentityValues(db::Transaction& transaction) {
+  for (int i = 0; i < FieldsCount(); ++i)
+    Fields(i).LoadIdentityValue(transaction);
+}
+
+bool TMetaTable::IsTemporary() const {
+  return FRelationType == kTemporaryPreserveRows ||
+         FRelationType == kTemporaryDeleteRows;
+}
+
+bool TMetaTable::HoldsData() const {
+  return !IsTemporary() && FExternalFile.empty();
+}
+
 void TMetaTable::SaveToDDLNode(std::string& stream, TDDLOptions options) const {
-  stream += "CREATE TABLE " + Name() + " (";
+  stream += IsTemporary() ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ";
+  stream += Name();
+  if (!FExternalFile.empty())
+    stream += " EXTERNAL FILE " + SqlLiteral(FExternalFile);
+  stream += " (";
   for (int i = 0; i < FieldsCount(); ++i) {
     stream += "\r\n   ";
     Fields(i).SaveToDDL(stream, options);
     if (i + 1 < FieldsCount()) stream += ",";
   }
-  stream += "\r\n);";
+  stream += "\r\n)";
+  if (FRelationType == kTemporaryPreserveRows)
+    stream += " ON COMMIT PRESERVE ROWS";
+  else if (FRelationType == kTemporaryDeleteRows)
+    stream += " ON COMMIT DELETE ROWS";
+  stream += ";";
 }
 
 void TMetaTable::SaveToDDL(std::string& stream, TDDLOptions options) const {

@@ -6,14 +6,16 @@
 // created for, after they hang in the database's list. Names are in node
 // form; detail queries are bound with the catalogue form.
 //
-// SaveToDDLNode writes CREATE TABLE (every column, no constraint) or
-// RECREATE VIEW; SaveToDDL appends what belongs to the relation.
+// SaveToDDLNode writes CREATE TABLE (every column, no constraint; a global
+// temporary table with its ON COMMIT clause, an external table with its
+// file) or RECREATE VIEW; SaveToDDL appends what belongs to the relation.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/character_set.h"
 #include "metadata/loading_options.h"
@@ -23,7 +25,8 @@ namespace tandelo {
 
 namespace db {
 class Statement;
-}
+class Transaction;
+}  // namespace db
 
 class TMetaField;
 class TMetaTableField;
@@ -40,9 +43,11 @@ struct TIndexRow;
 struct TForeignKeyRow;
 struct TCheckRow;
 
-// User tables, in name order.
+// User tables, in name order. Columns: 0 the name, 1 the relation type (4
+// and 5: global temporary), 2 the external file (null for most tables).
 inline constexpr std::string_view kTableListQuery =
-    "select   REL.RDB$RELATION_NAME from   RDB$RELATIONS REL where   "
+    "select   REL.RDB$RELATION_NAME, REL.RDB$RELATION_TYPE, "
+    "REL.RDB$EXTERNAL_FILE from   RDB$RELATIONS REL where   "
     "(REL.RDB$SYSTEM_FLAG <> 1 or REL.RDB$SYSTEM_FLAG is null) and   (NOT "
     "REL.RDB$FLAGS is null) and   (REL.RDB$VIEW_BLR is null) and   "
     "(REL.RDB$SECURITY_CLASS starting with 'SQL$') order by   "
@@ -123,6 +128,24 @@ class TMetaTable : public TMetaBaseTable {
   // table of the database must be loaded already.
   void LoadForeignKeys(db::Statement& foreign);
 
+  // Reads where the sequence of each identity column stands, each with a
+  // statement of its own in `transaction`.
+  void LoadIdentityValues(db::Transaction& transaction);
+
+  // Global temporary tables (relation types 4 and 5) and external tables.
+  // RDB$RELATION_TYPE: 4 ON COMMIT PRESERVE ROWS, 5 ON COMMIT DELETE ROWS.
+  int16_t RelationType() const { return FRelationType; }
+  bool IsTemporary() const;
+  // The external file as stored; empty for a table that keeps its rows in
+  // the database.
+  const std::string& ExternalFile() const { return FExternalFile; }
+  // False when the table holds no rows a copy may take: a temporary table's
+  // rows do not outlive their connection, an external table's rows live in
+  // its file, which the target's table names as well.
+  bool HoldsData() const;
+  void SetRelationType(int16_t type) { FRelationType = type; }
+  void SetExternalFile(std::string file) { FExternalFile = std::move(file); }
+
   // Builders of the key and index nodes from query rows, in row order:
   // consecutive rows of one name make one node. Columns are looked up with
   // FindFieldIndex and flagged with the kind they take part in.
@@ -130,6 +153,10 @@ class TMetaTable : public TMetaBaseTable {
   void LoadIndexRows(std::span<const TIndexRow> rows);
   void LoadUniqueRows(std::span<const TKeyRow> rows);
   void LoadCheckRows(std::span<const TCheckRow> rows);
+
+ private:
+  int16_t FRelationType = 0;   // RDB$RELATION_TYPE
+  std::string FExternalFile;   // empty: not an external table
 };
 
 class TMetaView : public TMetaBaseTable {
@@ -155,6 +182,11 @@ class TMetaView : public TMetaBaseTable {
   const std::string& Source() const { return FSource; }
   void SetSource(std::string source) { FSource = std::move(source); }
 
+  // The relations (tables and views, node form) the view selects from, in
+  // the order the dependency query gave them.
+  const std::vector<std::string>& Uses() const { return FUses; }
+  void AddUse(std::string relation) { FUses.push_back(std::move(relation)); }
+
   // Fills the view from the current row of `list` and its detail queries.
   void LoadView(db::Statement& list, db::Statement& columns,
                 db::Statement& charsets, db::Statement& triggers,
@@ -164,6 +196,7 @@ class TMetaView : public TMetaBaseTable {
 
  private:
   std::string FSource;
+  std::vector<std::string> FUses;
 };
 
 }  // namespace tandelo

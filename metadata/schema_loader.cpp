@@ -7,6 +7,7 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "metadata/identifier_quoting.h"
+#include "metadata/meta_collation.h"
 #include "metadata/meta_constraint.h"
 #include "metadata/meta_database.h"
 #include "metadata/meta_exception.h"
@@ -92,6 +93,15 @@ void TMetaDatabase::LoadFromDatabase(db::Transaction& transaction) {
     s.default_charset.Close();
   }
 
+  // Collations come with anything that can name one.
+  if (OIDDatabases.Contains(OIDDomain) || OIDDatabases.Contains(OIDTable) ||
+      OIDDatabases.Contains(OIDView) || OIDDatabases.Contains(OIDProcedure)) {
+    ClearChildren(kCollations);
+    s.list.SetSQL(std::string(kCollationListQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaCollation>(kCollations).LoadCollation(s.list);
+  }
+
   if (OIDDatabases.Contains(OIDDomain)) {
     ClearChildren(kDomains);
     s.list.SetSQL(std::string(kDomainQuery));
@@ -104,8 +114,7 @@ void TMetaDatabase::LoadFromDatabase(db::Transaction& transaction) {
     ClearChildren(kGenerators);
     s.list.SetSQL(std::string(kGeneratorListQuery));
     for (s.list.Open(); !s.list.Eof(); s.list.Next())
-      AddChild<TMetaGenerator>(kGenerators)
-          .LoadGenerator(transaction, TrimBlanks(s.list.AsString(0)));
+      AddChild<TMetaGenerator>(kGenerators).LoadGenerator(transaction, s.list);
   }
 
   if (OIDDatabases.Contains(OIDTable)) {
@@ -125,6 +134,7 @@ void TMetaDatabase::LoadFromDatabase(db::Transaction& transaction) {
         table.LoadForeignKeys(s.foreign);
       }
     }
+    for (int i = 0; i < TablesCount(); ++i) Tables(i).LoadIdentityValues(transaction);
   }
 
   if (OIDDatabases.Contains(OIDView)) {
@@ -134,6 +144,7 @@ void TMetaDatabase::LoadFromDatabase(db::Transaction& transaction) {
       AddChild<TMetaView>(kViews).LoadView(s.list, s.fields, s.charsets, s.triggers,
                                            s.dimensions, s.grants, s.field_grants, OIDViews,
                                            FDefaultCharset);
+    LoadViewDependencies(s.list);
   }
 
   if (OIDDatabases.Contains(OIDProcedure)) {

@@ -4,8 +4,10 @@
 // then keys, indices, checks, triggers, procedure bodies and grants.
 
 #include <functional>
+#include <vector>
 
 #include "metadata/meta_database.h"
+#include "metadata/meta_field.h"
 #include "metadata/meta_procedure.h"
 #include "metadata/meta_role.h"
 #include "metadata/meta_table.h"
@@ -39,6 +41,21 @@ void SaveDatabaseListSection(
     stream += separator;
   }
   if (separator.empty()) stream += kLineBreak;
+}
+
+// One statement per node, in the order given; the banner and the nodes only
+// when there are any, each followed by CR LF, then one more CR LF.
+template <class Node>
+void SaveOptionalSection(std::string& stream, std::string_view title,
+                         const std::vector<Node*>& nodes,
+                         const std::function<void(const Node&, std::string&)>& text) {
+  if (nodes.empty()) return;
+  SaveBanner(stream, title);
+  for (const Node* node : nodes) {
+    text(*node, stream);
+    stream += kLineBreak;
+  }
+  stream += kLineBreak;
 }
 
 // The entries of child list `child_list` of every parent in the database's
@@ -77,6 +94,9 @@ void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
 
   SaveDatabaseListSection(*this, stream, "ROLES", kRoles, none, node_text);
   SaveDatabaseListSection(*this, stream, "FUNCTIONS", kUDFs, kLineBreak, node_text);
+  std::vector<const TMetaNode*> collations;
+  for (int i = 0; i < CollationsCount(); ++i) collations.push_back(&GetChild(kCollations, i));
+  SaveOptionalSection<const TMetaNode>(stream, "COLLATIONS", collations, node_text);
   SaveDatabaseListSection(*this, stream, "DOMAINS", kDomains, none, node_text);
   SaveDatabaseListSection(*this, stream, "GENERATORS", kGenerators, kLineBreak,
                           node_text);
@@ -85,7 +105,24 @@ void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
   SaveDatabaseListSection(*this, stream, "PROCEDURES (Empty)", kProcedures,
                           kLineBreak, empty_procedure_text);
   SaveDatabaseListSection(*this, stream, "TABLES", kTables, kLineBreak, node_text);
-  SaveDatabaseListSection(*this, stream, "VIEWS", kViews, kLineBreak, node_text);
+  // Views come after the views they select from.
+  SaveBanner(stream, "VIEWS");
+  const std::vector<TMetaView*> views = ViewsInDependencyOrder();
+  for (const TMetaView* view : views) {
+    view->SaveToDDLNode(stream, options);
+    stream += kLineBreak;
+    stream += kLineBreak;
+  }
+  if (views.empty()) stream += kLineBreak;
+
+  // Identity sequences continue where the source's stood.
+  std::vector<const TMetaTableField*> identities;
+  for (int t = 0; t < TablesCount(); ++t)
+    for (int i = 0; i < Tables(t).FieldsCount(); ++i)
+      if (Tables(t).Fields(i).IsIdentity()) identities.push_back(&Tables(t).Fields(i));
+  SaveOptionalSection<const TMetaTableField>(
+      stream, "IDENTITY COLUMNS", identities,
+      [](const TMetaTableField& column, std::string& out) { column.SaveToRestartDDL(out); });
 
   SaveChildListSection(*this, stream, "UNIQUE CONSTRAINTS", kTables,
                        TMetaTable::kUniques, none, options);
