@@ -9,6 +9,7 @@ namespace tandelo {
 TMetaDatabase::TMetaDatabase(TMetaNode*) : TMetaNode(nullptr) {
   for (int list = kDomains; list <= kRoles; ++list) AddChildList();
   AddChildList();  // kCollations
+  for (int list = kFunctions; list <= kComments; ++list) AddChildList();
 }
 
 TMetaDatabase::~TMetaDatabase() = default;

@@ -2,7 +2,8 @@
 //
 // It holds the objects of one database in child lists (domains, tables,
 // views, procedures, generators, exceptions, external functions, roles,
-// collations), in the order the loader read them, the loading options, the
+// collations, PSQL functions, packages, database and DDL triggers,
+// comments), in the order the loader read them, the loading options, the
 // database default character set and, built on first use, the tables in
 // foreign-key dependency order.
 #pragma once
@@ -32,6 +33,10 @@ class TMetaUDF;
 class TMetaRole;
 class TMetaTrigger;
 class TMetaCollation;
+class TMetaFunction;
+class TMetaPackage;
+class TMetaDatabaseTrigger;
+class TMetaComment;
 
 class TMetaDatabase : public TMetaNode {
  public:
@@ -40,6 +45,10 @@ class TMetaDatabase : public TMetaNode {
                        kGenerators = 4, kExceptions = 5, kUDFs = 6, kRoles = 7;
   // User-defined collations, in name order.
   static constexpr int kCollations = 8;
+  // PSQL functions, packages, the triggers that belong to no table, and the
+  // comments on objects, each in name order (comments by kind first).
+  static constexpr int kFunctions = 9, kPackages = 10, kDatabaseTriggers = 11,
+                       kComments = 12;
 
   // Always a root, whatever owner it is given.
   explicit TMetaDatabase(TMetaNode* owner = nullptr);
@@ -52,6 +61,9 @@ class TMetaDatabase : public TMetaNode {
 
   // Fills the tree from the system tables, in the given transaction.
   void LoadFromDatabase(db::Transaction& transaction);
+  // Fills the comment list, reading each kind with the statement `list` (its
+  // text is replaced); a step of LoadFromDatabase.
+  void LoadComments(db::Statement& list);
 
   TOIDDatabases OIDDatabases = TOIDDatabases::All();
   TOIDTables OIDTables = TOIDTables::All();
@@ -82,6 +94,16 @@ class TMetaDatabase : public TMetaNode {
   TMetaRole& Roles(int i) const;
   int CollationsCount() const { return ChildCount(kCollations); }
   TMetaCollation& Collations(int i) const;
+  int FunctionsCount() const { return ChildCount(kFunctions); }
+  TMetaFunction& Functions(int i) const;
+  int PackagesCount() const { return ChildCount(kPackages); }
+  TMetaPackage& Packages(int i) const;
+  int DatabaseTriggersCount() const { return ChildCount(kDatabaseTriggers); }
+  TMetaDatabaseTrigger& DatabaseTriggers(int i) const;
+  // The triggers of no table in an order they can all be created in.
+  std::vector<const TMetaDatabaseTrigger*> DatabaseTriggersInCreationOrder() const;
+  int CommentsCount() const { return ChildCount(kComments); }
+  TMetaComment& Comments(int i) const;
 
   // Records, for every view, the relations it selects from, read with the
   // statement `list` (its text is replaced). The views must be loaded.
@@ -103,6 +125,7 @@ class TMetaDatabase : public TMetaNode {
   TMetaException* FindExceptionName(std::string_view name) const;
   TMetaGenerator* FindGeneratorName(std::string_view name) const;
   TMetaUDF* FindUDFName(std::string_view name) const;
+  TMetaFunction* FindFunctionName(std::string_view name) const;
   TMetaRole* FindRoleName(std::string_view name) const;
   TMetaDomain* FindDomainName(std::string_view name) const;
   TMetaTrigger* FindTriggerName(std::string_view name) const;

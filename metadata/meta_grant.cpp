@@ -7,6 +7,8 @@
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_field.h"
+#include "metadata/meta_function.h"
+#include "metadata/meta_package.h"
 #include "metadata/meta_procedure.h"
 #include "metadata/meta_role.h"
 #include "metadata/meta_table.h"
@@ -160,6 +162,18 @@ void TMetaViewGrantee::SaveToDDLNode(std::string& stream,
   TMetaGrantee::SaveToDDLNode(stream, options);
 }
 
+void TMetaFunctionGrantee::SaveToDDLNode(std::string& stream,
+                                         TDDLOptions options) const {
+  stream += "FUNCTION ";
+  TMetaGrantee::SaveToDDLNode(stream, options);
+}
+
+void TMetaPackageGrantee::SaveToDDLNode(std::string& stream,
+                                        TDDLOptions options) const {
+  stream += "PACKAGE ";
+  TMetaGrantee::SaveToDDLNode(stream, options);
+}
+
 // ---- grants ----
 
 TMetaGrant::TMetaGrant(TMetaNode* owner) : TMetaNode(owner) {
@@ -210,7 +224,7 @@ void TMetaRoleGrant::SaveToDDLNode(std::string& stream,
 }
 
 TMetaObjectGrant::TMetaObjectGrant(TMetaNode* owner) : TMetaGrant(owner) {
-  for (int list = kUserGrantees; list <= kViewGrantees; ++list) AddChildList();
+  for (int list = kUserGrantees; list <= kPackageGrantees; ++list) AddChildList();
 }
 
 void TMetaObjectGrant::AddGrantee(const TGrantee& grantee) {
@@ -225,6 +239,12 @@ void TMetaObjectGrant::AddGrantee(const TGrantee& grantee) {
       node = &AddChild<TMetaTriggerGrantee>(kTriggerGrantees);
       break;
     case kGranteeView: node = &AddChild<TMetaViewGrantee>(kViewGrantees); break;
+    case kGranteeFunction:
+      node = &AddChild<TMetaFunctionGrantee>(kFunctionGrantees);
+      break;
+    case kGranteePackage:
+      node = &AddChild<TMetaPackageGrantee>(kPackageGrantees);
+      break;
     default:
       throw std::runtime_error("Unsupported GRANT USER_TYPE " +
                                std::to_string(grantee.UserType));
@@ -243,6 +263,32 @@ void TMetaProcedureGrant::SaveToDDLNode(std::string& stream,
   TMetaGrant::SaveToDDLNode(stream, options);
   stream += "EXECUTE ON PROCEDURE ";
   stream += MetaQuote(FName);
+  stream += " TO ";
+  SaveGranteesToDDLNode(stream, "GRANT", options);
+}
+
+std::string TMetaFunctionGrant::Name() const {
+  return FName + " : EXECUTE" + (Option() ? " [GRANT]" : "");
+}
+
+void TMetaFunctionGrant::SaveToDDLNode(std::string& stream,
+                                       TDDLOptions options) const {
+  TMetaGrant::SaveToDDLNode(stream, options);
+  stream += "EXECUTE ON FUNCTION ";
+  stream += FName;
+  stream += " TO ";
+  SaveGranteesToDDLNode(stream, "GRANT", options);
+}
+
+std::string TMetaPackageGrant::Name() const {
+  return FName + " : EXECUTE" + (Option() ? " [GRANT]" : "");
+}
+
+void TMetaPackageGrant::SaveToDDLNode(std::string& stream,
+                                      TDDLOptions options) const {
+  TMetaGrant::SaveToDDLNode(stream, options);
+  stream += "EXECUTE ON PACKAGE ";
+  stream += FName;
   stream += " TO ";
   SaveGranteesToDDLNode(stream, "GRANT", options);
 }
@@ -298,6 +344,24 @@ void LoadProcedureGrants(TMetaProcedure& parent,
                          std::span<const TGrantRow> rows) {
   LoadGranteeGrants<TMetaProcedureGrant>(parent, TMetaProcedure::kGrants, rows,
                                          kWithGrantOption);
+}
+
+void LoadFunctionGrants(TMetaFunction& parent, db::Statement& grants) {
+  LoadFunctionGrants(parent, ReadGrantRows(grants, false));
+}
+
+void LoadFunctionGrants(TMetaFunction& parent, std::span<const TGrantRow> rows) {
+  LoadGranteeGrants<TMetaFunctionGrant>(parent, TMetaFunction::kGrants, rows,
+                                        kWithGrantOption);
+}
+
+void LoadPackageGrants(TMetaPackage& parent, db::Statement& grants) {
+  LoadPackageGrants(parent, ReadGrantRows(grants, false));
+}
+
+void LoadPackageGrants(TMetaPackage& parent, std::span<const TGrantRow> rows) {
+  LoadGranteeGrants<TMetaPackageGrant>(parent, TMetaPackage::kGrants, rows,
+                                       kWithGrantOption);
 }
 
 void LoadTableGrants(TMetaBaseTable& parent, db::Statement& grants) {

@@ -1,8 +1,9 @@
 // Grants and grantees: who holds which privilege on a role, a table or view,
-// a table's or view's columns, or a procedure.
+// a table's or view's columns, a procedure, a function or a package.
 //
 // A grant node hangs under the object it is about (a role's list 0, a table's
-// or view's object-grant and column-grant lists, a procedure's list 2) and
+// or view's object-grant and column-grant lists, the grant list of a
+// procedure, a function or a package) and
 // takes that object's node name. It owns its grantee nodes, one list per
 // grantee kind; all grantees of one grant node share its privileges and its
 // option, so one GRANT statement names them all. Grantee names and column
@@ -31,11 +32,14 @@ class Statement;
 }
 
 class TMetaBaseTable;
+class TMetaFunction;
+class TMetaPackage;
 class TMetaProcedure;
 class TMetaRole;
 
 // Privileges granted on one object, column privileges excluded. Parameter 0:
-// the object type (13 role, 5 procedure, 0 table or view); parameter 1: the
+// the object type (13 role, 5 procedure, 15 function, 18 package, 0 table or
+// view); parameter 1: the
 // object's catalogue name. Columns: 0 user, 1 grantor, 2 privilege,
 // 3 grant option, 4 user type.
 inline constexpr std::string_view kObjectGrantQuery =
@@ -58,7 +62,8 @@ inline constexpr std::string_view kFieldGrantQuery =
 // The values of RDB$USER_TYPE that name a grantee kind.
 inline constexpr int32_t kGranteeView = 1, kGranteeTrigger = 2,
                          kGranteeProcedure = 5, kGranteeUser = 8,
-                         kGranteeRole = 13;
+                         kGranteeRole = 13, kGranteeFunction = 15,
+                         kGranteePackage = 18;
 
 enum class TTablePrivilege : uint8_t {
   tpSelect = 0, tpInsert, tpUpdate, tpDelete, tpReference,
@@ -144,6 +149,22 @@ class TMetaViewGrantee : public TMetaGrantee {
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
 };
 
+class TMetaFunctionGrantee : public TMetaGrantee {
+ public:
+  using TMetaGrantee::TMetaGrantee;
+  std::string_view NodeClass() const override { return "Function Grantee"; }
+  // "FUNCTION <name>"
+  void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
+};
+
+class TMetaPackageGrantee : public TMetaGrantee {
+ public:
+  using TMetaGrantee::TMetaGrantee;
+  std::string_view NodeClass() const override { return "Package Grantee"; }
+  // "PACKAGE <name>"
+  void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
+};
+
 // ---- grants ----
 
 class TMetaGrant : public TMetaNode {
@@ -184,12 +205,13 @@ class TMetaRoleGrant : public TMetaGrant {
   void AddGrantee(const TGrantee& grantee) override;
 };
 
-// A grant on an object: grantees in five lists by kind.
+// A grant on an object: grantees in seven lists by kind.
 class TMetaObjectGrant : public TMetaGrant {
  public:
   static constexpr int kUserGrantees = 0, kRoleGrantees = 1,
                        kProcedureGrantees = 2, kTriggerGrantees = 3,
-                       kViewGrantees = 4;
+                       kViewGrantees = 4, kFunctionGrantees = 5,
+                       kPackageGrantees = 6;
   explicit TMetaObjectGrant(TMetaNode* owner);
   // Raises std::runtime_error "Unsupported GRANT USER_TYPE %d" for a user
   // type that names no grantee kind.
@@ -203,6 +225,26 @@ class TMetaProcedureGrant : public TMetaObjectGrant {
   std::string_view NodeClass() const override { return "Procedure Grant"; }
   TMetaNodeType NodeType() const override { return TMetaNodeType::MetaProcedureGrant; }
   // "<procedure> : EXECUTE [GRANT]"
+  std::string Name() const override;
+  void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
+};
+
+// EXECUTE on a PSQL function.
+class TMetaFunctionGrant : public TMetaObjectGrant {
+ public:
+  using TMetaObjectGrant::TMetaObjectGrant;
+  std::string_view NodeClass() const override { return "Function Grant"; }
+  // "<function> : EXECUTE [GRANT]"
+  std::string Name() const override;
+  void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
+};
+
+// EXECUTE on a package.
+class TMetaPackageGrant : public TMetaObjectGrant {
+ public:
+  using TMetaObjectGrant::TMetaObjectGrant;
+  std::string_view NodeClass() const override { return "Package Grant"; }
+  // "<package> : EXECUTE [GRANT]"
   std::string Name() const override;
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
 };
@@ -258,6 +300,11 @@ void LoadRoleGrants(TMetaRole& parent, std::span<const TGrantRow> rows);
 // EXECUTE grants of a procedure; option when the grant option column is 1.
 void LoadProcedureGrants(TMetaProcedure& parent, db::Statement& grants);
 void LoadProcedureGrants(TMetaProcedure& parent, std::span<const TGrantRow> rows);
+// EXECUTE grants of a PSQL function or a package, grouped as a procedure's.
+void LoadFunctionGrants(TMetaFunction& parent, db::Statement& grants);
+void LoadFunctionGrants(TMetaFunction& parent, std::span<const TGrantRow> rows);
+void LoadPackageGrants(TMetaPackage& parent, db::Statement& grants);
+void LoadPackageGrants(TMetaPackage& parent, std::span<const TGrantRow> rows);
 // Privileges on a table or view; grantees holding the same privileges with
 // the same option share one grant node.
 void LoadTableGrants(TMetaBaseTable& parent, db::Statement& grants);

@@ -21,17 +21,6 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The stored body, trimmed; a body that opens with its variable declarations
-// is indented by two blanks, as the procedure's own statements are.
-std::string BodyText(std::string_view source) {
-  std::string_view body = TrimCatalogue(source);
-  std::string text;
-  if (body.size() >= 4 && SameTextIgnoringCase(body.substr(0, 4), "decl"))
-    text = "  ";
-  text += body;
-  return text;
-}
-
 // "(" then each parameter on its own line, three blanks in, then ")".
 void SaveParametersToDDL(const TMetaNode& procedure, int list,
                          std::string& stream, TDDLOptions options) {
@@ -46,6 +35,15 @@ void SaveParametersToDDL(const TMetaNode& procedure, int list,
 }
 
 }  // namespace
+
+std::string RoutineBodyText(std::string_view source) {
+  std::string_view body = TrimCatalogue(source);
+  std::string text;
+  if (body.size() >= 4 && SameTextIgnoringCase(body.substr(0, 4), "decl"))
+    text = "  ";
+  text += body;
+  return text;
+}
 
 TMetaProcedure::TMetaProcedure(TMetaNode* owner) : TMetaNode(owner) {
   AddChildList();  // kInputFields
@@ -113,7 +111,7 @@ void TMetaProcedure::SaveToDDLNode(std::string& stream,
                                    TDDLOptions options) const {
   SaveHeadToDDL(stream, "CREATE", options);
   stream += "\r\nAS ";
-  stream += BodyText(FSource);
+  stream += RoutineBodyText(FSource);
   stream += ';';
 }
 
@@ -121,7 +119,7 @@ void TMetaProcedure::SaveToAlterDDL(std::string& stream,
                                     TDDLOptions options) const {
   SaveHeadToDDL(stream, "ALTER", options);
   stream += "\r\nAS \r\n";
-  stream += BodyText(FSource);
+  stream += RoutineBodyText(FSource);
   stream += ';';
 }
 

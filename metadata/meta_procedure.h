@@ -26,10 +26,16 @@ class TMetaProcInField;
 class TMetaProcOutField;
 class TMetaProcedureGrant;
 
-// Every procedure of the catalogue, in name order. Columns: 0 name, 1 source.
+// Every procedure of the catalogue outside packages (those come with their
+// package), in name order. Columns: 0 name, 1 source.
 inline constexpr std::string_view kProcedureListQuery =
     "select   RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE from   RDB$PROCEDURES "
-    "order by   RDB$PROCEDURE_NAME";
+    "where   RDB$PACKAGE_NAME is null order by   RDB$PROCEDURE_NAME";
+
+// A stored routine body as the DDL texts write it: trimmed, and indented by
+// two blanks when it opens with its variable declarations, as the routine's
+// own statements are.
+std::string RoutineBodyText(std::string_view source);
 
 class TMetaProcedure : public TMetaNode {
  public:

@@ -25,12 +25,15 @@ class Statement;
 
 class TMetaUDFField;
 
-// The user's external functions, in name order. Columns: 0 name, 1 module,
-// 2 entry point, 3 return argument.
+// The user's external functions, in name order: those declared from a module.
+// PSQL functions (no module) and the functions of packages are listed with
+// their own kinds. Columns: 0 name, 1 module, 2 entry point, 3 return
+// argument.
 inline constexpr std::string_view kUDFListQuery =
     "select   RDB$FUNCTION_NAME, RDB$MODULE_NAME, RDB$ENTRYPOINT, "
-    "RDB$RETURN_ARGUMENT from   RDB$FUNCTIONS where   (RDB$SYSTEM_FLAG is "
-    "null) or (RDB$SYSTEM_FLAG = 0) order by   RDB$FUNCTION_NAME";
+    "RDB$RETURN_ARGUMENT from   RDB$FUNCTIONS where   ((RDB$SYSTEM_FLAG is "
+    "null) or (RDB$SYSTEM_FLAG = 0)) and   (RDB$MODULE_NAME is not null) and "
+    "(RDB$PACKAGE_NAME is null) order by   RDB$FUNCTION_NAME";
 
 class TMetaUDF : public TMetaNode {
  public:

@@ -6,14 +6,19 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "metadata/comment_sources.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_collation.h"
+#include "metadata/meta_comment.h"
 #include "metadata/meta_constraint.h"
 #include "metadata/meta_database.h"
+#include "metadata/meta_database_trigger.h"
 #include "metadata/meta_exception.h"
 #include "metadata/meta_field.h"
+#include "metadata/meta_function.h"
 #include "metadata/meta_generator.h"
 #include "metadata/meta_grant.h"
+#include "metadata/meta_package.h"
 #include "metadata/meta_procedure.h"
 #include "metadata/meta_role.h"
 #include "metadata/meta_table.h"
@@ -155,6 +160,11 @@ void TMetaDatabase::LoadFromDatabase(db::Transaction& transaction) {
       AddChild<TMetaProcedure>(kProcedures)
           .LoadProcedure(s.list, s.fields, s.charsets, s.dimensions, s.grants, OIDProcedures,
                          FDefaultCharset);
+    // Packages hold procedures and functions; they come with the procedures.
+    ClearChildren(kPackages);
+    s.list.SetSQL(std::string(kPackageListQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaPackage>(kPackages).LoadPackage(s.list, s.grants);
   }
 
   if (OIDDatabases.Contains(OIDException)) {
@@ -171,6 +181,13 @@ void TMetaDatabase::LoadFromDatabase(db::Transaction& transaction) {
     for (s.list.Open(); !s.list.Eof(); s.list.Next())
       AddChild<TMetaUDF>(kUDFs).LoadUDF(s.list, s.fields, s.charsets, s.dimensions, OIDUDFs,
                                         FDefaultCharset);
+    // PSQL functions share the catalogue table of external functions.
+    ClearChildren(kFunctions);
+    s.list.SetSQL(std::string(kFunctionListQuery));
+    s.fields.SetSQL(std::string(kFunctionArgumentQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaFunction>(kFunctions)
+          .LoadFunction(s.list, s.fields, s.charsets, s.dimensions, s.grants, FDefaultCharset);
   }
 
   if (OIDDatabases.Contains(OIDRole)) {
@@ -178,6 +195,42 @@ void TMetaDatabase::LoadFromDatabase(db::Transaction& transaction) {
     s.list.SetSQL(std::string(kRoleListQuery));
     for (s.list.Open(); !s.list.Eof(); s.list.Next())
       AddChild<TMetaRole>(kRoles).LoadRole(s.list, s.grants, OIDRoles);
+  }
+
+  // The triggers that belong to no table are read with the table triggers.
+  if (OIDDatabases.Contains(OIDTable) && OIDTables.Contains(OIDTableTrigger)) {
+    ClearChildren(kDatabaseTriggers);
+    s.list.SetSQL(std::string(kDatabaseTriggerQuery));
+    for (s.list.Open(); !s.list.Eof(); s.list.Next())
+      AddChild<TMetaDatabaseTrigger>(kDatabaseTriggers).LoadFromQuery(s.list);
+  }
+
+  LoadComments(s.list);
+}
+
+// The comments of every kind the load reads; none when it reads no object
+// at all (the probe of the default character set).
+void TMetaDatabase::LoadComments(db::Statement& list) {
+  bool reads_objects = false;
+  for (TOIDDatabase kind : {OIDDomain, OIDTable, OIDView, OIDProcedure, OIDGenerator,
+                            OIDException, OIDUDF, OIDRole})
+    reads_objects = reads_objects || OIDDatabases.Contains(kind);
+  if (!reads_objects) return;
+  ClearChildren(kComments);
+  for (const TCommentSource& source : kCommentSources) {
+    if (!OIDDatabases.Contains(source.Gate)) continue;
+    list.SetSQL(std::string(source.Query));
+    for (list.Open(); !list.Eof(); list.Next()) {
+      std::string text = list.AsBlobText(3);
+      // An empty comment is no comment: COMMENT ON ... IS '' removes one.
+      if (TrimCatalogue(text).empty()) continue;
+      auto part = [&list](int column) {
+        return list.IsNull(column) ? std::string()
+                                   : std::string(TrimCatalogue(list.AsString(column)));
+      };
+      AddChild<TMetaComment>(kComments)
+          .Assign(source.Kind, {part(0), part(1), part(2)}, std::move(text));
+    }
   }
 }
 

@@ -1,13 +1,19 @@
 // TMetaDatabase::SaveToDDL: the whole schema as one SQL script, in the order
 // the clone run creates the objects: roles, functions, domains, generators
-// (with their values), exceptions, procedures without bodies, tables, views,
-// then keys, indices, checks, triggers, procedure bodies and grants.
+// (with their values), exceptions, procedures, functions and package headers
+// without bodies, tables, views, then keys, indices, checks, triggers, the
+// bodies of procedures, functions and packages, database triggers, grants and
+// comments.
 
 #include <functional>
 #include <vector>
 
+#include "metadata/meta_comment.h"
 #include "metadata/meta_database.h"
+#include "metadata/meta_database_trigger.h"
 #include "metadata/meta_field.h"
+#include "metadata/meta_function.h"
+#include "metadata/meta_package.h"
 #include "metadata/meta_procedure.h"
 #include "metadata/meta_role.h"
 #include "metadata/meta_table.h"
@@ -58,6 +64,37 @@ void SaveOptionalSection(std::string& stream, std::string_view title,
   stream += kLineBreak;
 }
 
+// Like a database-list section, but nothing at all, not even the banner,
+// when there is no item: the kinds of objects an older catalogue does not
+// know leave no trace in the script of a database that has none.
+void SaveSectionIfAny(std::string& stream, std::string_view title, int count,
+                      std::string_view separator,
+                      const std::function<void(int, std::string&)>& text) {
+  if (count == 0) return;
+  SaveBanner(stream, title);
+  for (int i = 0; i < count; ++i) {
+    text(i, stream);
+    stream += kLineBreak;
+    stream += separator;
+  }
+  if (separator.empty()) stream += kLineBreak;
+}
+
+// The grants of every parent in the database's list `parent_list`, line by
+// line; nothing at all when there is none.
+void SaveGrantsIfAny(const TMetaDatabase& database, std::string& stream,
+                     std::string_view title, int parent_list, int grant_list,
+                     TDDLOptions options) {
+  std::vector<const TMetaNode*> grants;
+  for (int p = 0; p < database.ChildCount(parent_list); ++p) {
+    const TMetaNode& parent = database.GetChild(parent_list, p);
+    for (int i = 0; i < parent.ChildCount(grant_list); ++i)
+      grants.push_back(&parent.GetChild(grant_list, i));
+  }
+  SaveSectionIfAny(stream, title, static_cast<int>(grants.size()), "",
+                   [&](int i, std::string& out) { grants[i]->SaveToDDL(out, options); });
+}
+
 // The entries of child list `child_list` of every parent in the database's
 // list `parent_list`; nothing at all when there is no parent.
 void SaveChildListSection(const TMetaDatabase& database, std::string& stream,
@@ -104,7 +141,26 @@ void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
                           node_text);
   SaveDatabaseListSection(*this, stream, "PROCEDURES (Empty)", kProcedures,
                           kLineBreak, empty_procedure_text);
+  SaveSectionIfAny(stream, "FUNCTIONS (Empty)", FunctionsCount(), kLineBreak,
+                   [&](int i, std::string& out) {
+                     Functions(i).SaveToCreateEmptyDDL(out, options);
+                   });
+  // Package headers compile without their bodies; those that name a table
+  // column's type wait for the tables.
+  std::vector<const TMetaPackage*> early_packages, late_packages;
+  for (int i = 0; i < PackagesCount(); ++i)
+    (Packages(i).UsesColumnTypes() ? late_packages : early_packages)
+        .push_back(&Packages(i));
+  SaveSectionIfAny(stream, "PACKAGES", static_cast<int>(early_packages.size()),
+                   kLineBreak, [&](int i, std::string& out) {
+                     early_packages[i]->SaveToDDLNode(out, options);
+                   });
   SaveDatabaseListSection(*this, stream, "TABLES", kTables, kLineBreak, node_text);
+  SaveSectionIfAny(stream, "PACKAGES (After Tables)",
+                   static_cast<int>(late_packages.size()), kLineBreak,
+                   [&](int i, std::string& out) {
+                     late_packages[i]->SaveToDDLNode(out, options);
+                   });
   // Views come after the views they select from.
   SaveBanner(stream, "VIEWS");
   const std::vector<TMetaView*> views = ViewsInDependencyOrder();
@@ -147,6 +203,26 @@ void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
       stream += kLineBreak;
     }
   }
+  SaveSectionIfAny(stream, "FUNCTIONS (Code)", FunctionsCount(), kLineBreak,
+                   [&](int i, std::string& out) {
+                     Functions(i).SaveToAlterDDL(out, options);
+                   });
+  std::vector<const TMetaPackage*> bodies;
+  for (int i = 0; i < PackagesCount(); ++i)
+    if (Packages(i).HasBody()) bodies.push_back(&Packages(i));
+  SaveSectionIfAny(stream, "PACKAGES (Bodies)", static_cast<int>(bodies.size()),
+                   kLineBreak, [&](int i, std::string& out) {
+                     bodies[i]->SaveToBodyDDL(out);
+                   });
+  // Database and DDL triggers come once the code is in place: a DDL trigger
+  // would fire on the statements that set it, and a transaction trigger on
+  // every commit.
+  const std::vector<const TMetaDatabaseTrigger*> triggers =
+      DatabaseTriggersInCreationOrder();
+  SaveSectionIfAny(stream, "DATABASE TRIGGERS", static_cast<int>(triggers.size()),
+                   kLineBreak, [&](int i, std::string& out) {
+                     triggers[i]->SaveToDDLNode(out, options);
+                   });
 
   SaveChildListSection(*this, stream, "GRANTS (Roles)", kRoles,
                        TMetaRole::kGrants, none, options);
@@ -160,6 +236,15 @@ void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
                        TMetaView::kFieldsGrants, none, options);
   SaveChildListSection(*this, stream, "GRANTS (Procedures)", kProcedures,
                        TMetaProcedure::kGrants, none, options);
+  SaveGrantsIfAny(*this, stream, "GRANTS (Functions)", kFunctions,
+                  TMetaFunction::kGrants, options);
+  SaveGrantsIfAny(*this, stream, "GRANTS (Packages)", kPackages,
+                  TMetaPackage::kGrants, options);
+  // Comments last: every object they name exists by now.
+  SaveSectionIfAny(stream, "COMMENTS", CommentsCount(), "",
+                   [&](int i, std::string& out) {
+                     Comments(i).SaveToDDLNode(out, options);
+                   });
 }
 
 }  // namespace tandelo

@@ -213,8 +213,8 @@ TEST_F(GrantGroupingTest, NoRowsMakeNoGrants) {
 TEST_F(GrantGroupingTest, UnsupportedRowsAreRefusedWithTheirValue) {
   EXPECT_EQ(ErrorOf([&] { LoadTableGrants(table_, Rows({{"U1", 'X'}})); }),
             "Unsupported GRANT PRIVILEGE X");
-  EXPECT_EQ(ErrorOf([&] { LoadTableGrants(table_, Rows({{"U1", 'S', 0, 15}})); }),
-            "Unsupported GRANT USER_TYPE 15");
+  EXPECT_EQ(ErrorOf([&] { LoadTableGrants(table_, Rows({{"U1", 'S', 0, 7}})); }),
+            "Unsupported GRANT USER_TYPE 7");
   EXPECT_EQ(ErrorOf([&] { LoadProcedureGrants(procedure_, Rows({{"U1", 'X', 0, 0}})); }),
             "Unsupported GRANT USER_TYPE 0");
   EXPECT_EQ(ErrorOf([&] {
