@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "clone/console_log.h"
 #include "clone/data_pump.h"
@@ -18,12 +19,16 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "metadata/meta_collation.h"
+#include "metadata/meta_comment.h"
 #include "metadata/meta_constraint.h"
 #include "metadata/meta_database.h"
+#include "metadata/meta_database_trigger.h"
 #include "metadata/meta_exception.h"
+#include "metadata/meta_function.h"
 #include "metadata/meta_field.h"
 #include "metadata/meta_generator.h"
 #include "metadata/meta_grant.h"
+#include "metadata/meta_package.h"
 #include "metadata/meta_procedure.h"
 #include "metadata/meta_role.h"
 #include "metadata/meta_table.h"
@@ -102,12 +107,21 @@ class CloneRun {
   bool PrepareTarget();
   void LoadSchema();
   void ReattachSource(TCharacterSet charset);
+  void ReattachTarget(TCharacterSet charset);
   void CreateTarget();
   void CreateObjects();
   void SyncGenerators();
   void AddConstraintsAndGrants();
   void WriteReport(std::string_view title, db::Connection& connection, const TDatabase& side);
   void Execute(std::string_view line_format, const std::string& name, const std::string& sql);
+  // A phase of objects an older catalogue does not know: its header only when
+  // it has statements, so that the log of a database without any stays as
+  // it always was.
+  struct NamedStatement {
+    std::string name;
+    std::string sql;
+  };
+  void OptionalPhase(std::string_view header, const std::vector<NamedStatement>& statements);
   void Release();
 
   const CloneSettings& settings_;
@@ -171,7 +185,13 @@ CloneRun::Outcome CloneRun::Steps() {
 
   data_charset_ = settings_.Charset.empty() ? schema_->DefaultCharset()
                                             : StrToCharacterSet(settings_.Charset);
-  if (data_charset_ != connection_charset_) ReattachSource(data_charset_);
+  // The rows travel as stored: attached with NONE, the source hands every
+  // text value in its own column's character set and names that set in the
+  // row descriptor, and a target attached with NONE takes each value in the
+  // set the descriptor names. Through one set for all, a value that set
+  // lacks could not be copied at all (a UTF8 column of a WIN1252 database,
+  // an ISO8859_1 array of a UTF8 one).
+  if (source_->CharacterSet() != TCharacterSet::csNONE) ReattachSource(TCharacterSet::csNONE);
 
   if (!settings_.PumpOnly) {
     CreateTarget();
@@ -180,9 +200,16 @@ CloneRun::Outcome CloneRun::Steps() {
 
   log_.Log("\r\nPump Data", kInfo);
   target_transaction_->Commit();
+  // The target takes the rows with NONE (see the source above) and gets its
+  // own set back for the statements that follow.
+  const TCharacterSet target_charset = target_->CharacterSet();
+  const bool reattach_target =
+      target_->Connected() && target_charset != TCharacterSet::csNONE;
+  if (reattach_target) ReattachTarget(TCharacterSet::csNONE);
   PumpData(*target_, *target_transaction_, *source_query_, *source_transaction_, *schema_,
            data_charset_, settings_.PumpOnly, settings_.CommitInterval, settings_.Failsafe,
            log_);
+  if (reattach_target) ReattachTarget(target_charset);
 
   SyncGenerators();
   if (!settings_.PumpOnly) AddConstraintsAndGrants();
@@ -265,6 +292,12 @@ void CloneRun::ReattachSource(TCharacterSet charset) {
   source_->Attach();
 }
 
+void CloneRun::ReattachTarget(TCharacterSet charset) {
+  target_->Detach();
+  target_->SetCharacterSet(charset);
+  target_->Attach();
+}
+
 void CloneRun::CreateTarget() {
   const TDatabase& side = settings_.TargetDatabase;
   int32_t page_size = settings_.PageSize;
@@ -296,6 +329,14 @@ void CloneRun::Execute(std::string_view line_format, const std::string& name,
   ExecuteDDL(log_, *target_transaction_, sql);
 }
 
+void CloneRun::OptionalPhase(std::string_view header,
+                             const std::vector<NamedStatement>& statements) {
+  if (statements.empty()) return;
+  log_.Log(header, kInfo);
+  for (const NamedStatement& statement : statements)
+    Execute("  %s", statement.name, statement.sql);
+}
+
 void CloneRun::CreateObjects() {
   TMetaDatabase& db = *schema_;
   log_.Log("\r\nCreate Roles", kInfo);
@@ -322,9 +363,24 @@ void CloneRun::CreateObjects() {
   log_.Log("\r\nCreate Empty Procedures", kInfo);
   for (int i = 0; i < db.ProceduresCount(); ++i)
     Execute("  %s", db.Procedures(i).Name(), db.Procedures(i).AsCreateEmptyDDL());
+  std::vector<NamedStatement> functions;
+  for (int i = 0; i < db.FunctionsCount(); ++i)
+    functions.push_back({db.Functions(i).Name(), db.Functions(i).AsCreateEmptyDDL()});
+  OptionalPhase("\r\nCreate Empty Functions", functions);
+  // A package header compiles without its body, so every packaged routine
+  // can be called from here on; a header that names a table column's type
+  // waits for the tables.
+  std::vector<NamedStatement> early_packages, late_packages;
+  for (int i = 0; i < db.PackagesCount(); ++i) {
+    const TMetaPackage& package = db.Packages(i);
+    (package.UsesColumnTypes() ? late_packages : early_packages)
+        .push_back({package.Name(), package.AsFullDDL()});
+  }
+  OptionalPhase("\r\nCreate Packages", early_packages);
   log_.Log("\r\nCreate Tables", kInfo);
   for (int i = 0; i < db.TablesCount(); ++i)
     Execute("  %s", db.Tables(i).Name(), db.Tables(i).AsFullDDLNode());
+  OptionalPhase("\r\nCreate Packages After Tables", late_packages);
   log_.Log("\r\nCreate Views", kInfo);
   for (const TMetaView* view : db.ViewsInDependencyOrder())
     Execute("  %s", view->Name(), view->AsFullDDLNode());
@@ -387,6 +443,22 @@ void CloneRun::AddConstraintsAndGrants() {
   log_.Log("\r\nCreate Procedures Code", kInfo);
   for (int i = 0; i < db.ProceduresCount(); ++i)
     Execute("  %s", db.Procedures(i).Name(), db.Procedures(i).AsAlterDDL());
+  std::vector<NamedStatement> statements;
+  for (int i = 0; i < db.FunctionsCount(); ++i)
+    statements.push_back({db.Functions(i).Name(), db.Functions(i).AsAlterDDL()});
+  OptionalPhase("\r\nCreate Functions Code", statements);
+  statements.clear();
+  for (int i = 0; i < db.PackagesCount(); ++i)
+    if (db.Packages(i).HasBody())
+      statements.push_back({db.Packages(i).Name(), db.Packages(i).AsBodyDDL()});
+  OptionalPhase("\r\nCreate Packages Bodies", statements);
+  // Once the code is in place: a DDL trigger would fire on the statements
+  // that set it, a transaction trigger on every commit of this run. Grants
+  // may name these triggers, so they come before the grants.
+  statements.clear();
+  for (const TMetaDatabaseTrigger* trigger : db.DatabaseTriggersInCreationOrder())
+    statements.push_back({trigger->Name(), trigger->AsFullDDL()});
+  OptionalPhase("\r\nCreate Database Triggers", statements);
 
   log_.Log("\r\nGrant Roles", kInfo);
   for (int r = 0; r < db.RolesCount(); ++r)
@@ -412,6 +484,23 @@ void CloneRun::AddConstraintsAndGrants() {
   for (int p = 0; p < db.ProceduresCount(); ++p)
     for (int i = 0; i < db.Procedures(p).GrantsCount(); ++i)
       Execute("  %s", db.Procedures(p).Grants(i).Name(), db.Procedures(p).Grants(i).AsFullDDL());
+  statements.clear();
+  for (int f = 0; f < db.FunctionsCount(); ++f)
+    for (int i = 0; i < db.Functions(f).GrantsCount(); ++i)
+      statements.push_back(
+          {db.Functions(f).Grants(i).Name(), db.Functions(f).Grants(i).AsFullDDL()});
+  OptionalPhase("\r\nGrant Functions", statements);
+  statements.clear();
+  for (int p = 0; p < db.PackagesCount(); ++p)
+    for (int i = 0; i < db.Packages(p).GrantsCount(); ++i)
+      statements.push_back(
+          {db.Packages(p).Grants(i).Name(), db.Packages(p).Grants(i).AsFullDDL()});
+  OptionalPhase("\r\nGrant Packages", statements);
+  // Comments last: every object they name exists by now.
+  statements.clear();
+  for (int i = 0; i < db.CommentsCount(); ++i)
+    statements.push_back({db.Comments(i).Name(), db.Comments(i).AsFullDDL()});
+  OptionalPhase("\r\nComments", statements);
 }
 
 }  // namespace
