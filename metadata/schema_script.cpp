@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "metadata/meta_collation.h"
 #include "metadata/meta_comment.h"
 #include "metadata/meta_database.h"
 #include "metadata/meta_database_trigger.h"
@@ -47,21 +48,6 @@ void SaveDatabaseListSection(
     stream += separator;
   }
   if (separator.empty()) stream += kLineBreak;
-}
-
-// One statement per node, in the order given; the banner and the nodes only
-// when there are any, each followed by CR LF, then one more CR LF.
-template <class Node>
-void SaveOptionalSection(std::string& stream, std::string_view title,
-                         const std::vector<Node*>& nodes,
-                         const std::function<void(const Node&, std::string&)>& text) {
-  if (nodes.empty()) return;
-  SaveBanner(stream, title);
-  for (const Node* node : nodes) {
-    text(*node, stream);
-    stream += kLineBreak;
-  }
-  stream += kLineBreak;
 }
 
 // Like a database-list section, but nothing at all, not even the banner,
@@ -131,9 +117,8 @@ void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
 
   SaveDatabaseListSection(*this, stream, "ROLES", kRoles, none, node_text);
   SaveDatabaseListSection(*this, stream, "FUNCTIONS", kUDFs, kLineBreak, node_text);
-  std::vector<const TMetaNode*> collations;
-  for (int i = 0; i < CollationsCount(); ++i) collations.push_back(&GetChild(kCollations, i));
-  SaveOptionalSection<const TMetaNode>(stream, "COLLATIONS", collations, node_text);
+  SaveSectionIfAny(stream, "COLLATIONS", CollationsCount(), "",
+                   [&](int i, std::string& out) { Collations(i).SaveToDDLNode(out, options); });
   SaveDatabaseListSection(*this, stream, "DOMAINS", kDomains, none, node_text);
   SaveDatabaseListSection(*this, stream, "GENERATORS", kGenerators, kLineBreak,
                           node_text);
@@ -176,9 +161,8 @@ void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
   for (int t = 0; t < TablesCount(); ++t)
     for (int i = 0; i < Tables(t).FieldsCount(); ++i)
       if (Tables(t).Fields(i).IsIdentity()) identities.push_back(&Tables(t).Fields(i));
-  SaveOptionalSection<const TMetaTableField>(
-      stream, "IDENTITY COLUMNS", identities,
-      [](const TMetaTableField& column, std::string& out) { column.SaveToRestartDDL(out); });
+  SaveSectionIfAny(stream, "IDENTITY COLUMNS", static_cast<int>(identities.size()), "",
+                   [&](int i, std::string& out) { identities[i]->SaveToRestartDDL(out); });
 
   SaveChildListSection(*this, stream, "UNIQUE CONSTRAINTS", kTables,
                        TMetaTable::kUniques, none, options);
