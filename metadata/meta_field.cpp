@@ -101,6 +101,13 @@ void TMetaBaseField::LoadBaseColumns(db::Statement& field,
   SetCatalogueType(field.AsInt16(kTypeCode), field.AsInt16(kScale),
                    field.AsInt16(kLength), field.AsInt16(kPrecision));
   FSubType = field.AsInt16(kSubType);
+  // NUMERIC(15,0) and DECIMAL(3,0) are stored in an integer type with scale
+  // 0; the sub-type (1 NUMERIC, 2 DECIMAL) tells them from a plain SMALLINT,
+  // INTEGER or BIGINT, and they keep their declaration and precision.
+  if ((FFieldType == uftSmallint || FFieldType == uftInteger ||
+       FFieldType == uftInt64) &&
+      (FSubType == 1 || FSubType == 2) && FPrecision > 0)
+    FFieldType = uftNumeric;
   FBytesPerCharacter = 1;
   // Text blobs keep their character set too: their bytes are copied as they
   // are, so the target column must read them in the same set.
