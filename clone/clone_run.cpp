@@ -223,6 +223,9 @@ bool CloneRun::AttachSource() {
   source_->SetPassword(side.Password);
   source_->SetCharacterSet(connection_charset_);
   source_->SetNoGarbageCollect(true);
+  // The run reads; the source's own connect and transaction triggers must
+  // not write anything while it does.
+  source_->SetNoDatabaseTriggers(true);
   try {
     source_->Attach();
   } catch (const EDatabaseError& error) {
@@ -244,11 +247,17 @@ bool CloneRun::PrepareTarget() {
   target_->SetPassword(side.Password);
   target_->SetCharacterSet(connection_charset_);
   target_->SetPageBuffers(50);
+  // The target's database and DDL triggers would fire on the run's own
+  // statements (and, in pump-only mode, on every commit of the copy).
+  target_->SetNoDatabaseTriggers(true);
   try {
     target_->Attach();
   } catch (const std::exception&) {
+    target_->SetPageBuffers(0);
     return true;
   }
+  // Later attachments of the run leave the stored buffer count alone.
+  target_->SetPageBuffers(0);
   // The source must never be dropped or written to: refuse when both
   // connection strings lead to the same database.
   if (DatabaseIdentity(*source_) == DatabaseIdentity(*target_)) {
@@ -310,6 +319,9 @@ void CloneRun::CreateTarget() {
       {SqlLiteral(side.ConnectionString), SqlLiteral(side.Username), SqlLiteral(side.Password),
        charset, int64_t{page_size}, charset}));
   WriteReport("\r\nCreate Target", *target_, side);
+  // The creation's own attachment fires every database trigger the run
+  // will create; a fresh one skips them.
+  ReattachTarget(data_charset_);
 }
 
 void CloneRun::WriteReport(std::string_view title, db::Connection& connection,

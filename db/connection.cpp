@@ -45,7 +45,7 @@ void Connection::SetCharacterSet(TCharacterSet charset) {
   if (charset != codec_->charset()) codec_ = std::make_unique<TextCodec>(charset);
 }
 
-std::vector<char> Connection::ParameterBuffer() const {
+std::vector<char> Connection::ParameterBuffer(bool no_db_triggers) const {
   std::vector<char> dpb = {isc_dpb_version1};
   if (!user_name_.empty()) AppendString(dpb, isc_dpb_user_name, user_name_);
   if (!password_.empty()) AppendString(dpb, isc_dpb_password, password_);
@@ -56,12 +56,27 @@ std::vector<char> Connection::ParameterBuffer() const {
     dpb.push_back(0);
   }
   if (page_buffers_ > 0) AppendInteger(dpb, isc_dpb_set_page_buffers, page_buffers_);
+  if (no_db_triggers) {
+    dpb.push_back(isc_dpb_no_db_triggers);
+    dpb.push_back(1);
+    dpb.push_back(1);
+  }
   return dpb;
 }
 
 void Connection::Attach() {
   if (Connected()) Detach();
-  const std::vector<char> dpb = ParameterBuffer();
+  try {
+    AttachWith(ParameterBuffer(no_db_triggers_));
+  } catch (const EDatabaseError& error) {
+    // Skipping triggers is an administrator's right; a plain user attaches
+    // as usual rather than not at all.
+    if (!no_db_triggers_ || error.GDSCode() != isc_adm_task_denied) throw;
+    AttachWith(ParameterBuffer(false));
+  }
+}
+
+void Connection::AttachWith(const std::vector<char>& dpb) {
   ISC_STATUS_ARRAY status;
   isc_attach_database(status, 0, database_name_.c_str(), &handle_,
                       static_cast<short>(dpb.size()), dpb.data());

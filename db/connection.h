@@ -47,6 +47,10 @@ class Connection {
   void SetCharacterSet(TCharacterSet charset);
   // isc_dpb_no_garbage_collect.
   void SetNoGarbageCollect(bool on) { no_garbage_collect_ = on; }
+  // isc_dpb_no_db_triggers: database and DDL triggers do not fire for this
+  // attachment. Only an administrator or the owner may ask it; for anyone
+  // else Attach goes on without it.
+  void SetNoDatabaseTriggers(bool on) { no_db_triggers_ = on; }
   // isc_dpb_set_page_buffers with this count; 0 leaves the item out.
   void SetPageBuffers(int32_t buffers) { page_buffers_ = buffers; }
 
@@ -86,7 +90,8 @@ class Connection {
   void Unregister(Transaction* transaction);
   void Register(Statement* statement);
   void Unregister(Statement* statement);
-  std::vector<char> ParameterBuffer() const;
+  std::vector<char> ParameterBuffer(bool no_db_triggers) const;
+  void AttachWith(const std::vector<char>& dpb);
   // Closes cursors and ends transactions before the attachment goes.
   void ReleaseDependents();
 
@@ -95,6 +100,7 @@ class Connection {
   std::string password_;
   std::unique_ptr<TextCodec> codec_ = std::make_unique<TextCodec>();
   bool no_garbage_collect_ = false;
+  bool no_db_triggers_ = false;
   int32_t page_buffers_ = 0;
 
   isc_db_handle handle_ = 0;

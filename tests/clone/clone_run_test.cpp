@@ -172,6 +172,42 @@ TEST(CloneRunTest, ScriptIsWrittenInPumpOnlyModeToo) {
       << text;
 }
 
+// Rows of LOG, counted by an attachment that fires no database trigger.
+int LogRows(const std::string& database) {
+  db::Connection connection;
+  connection.SetDatabaseName(database);
+  connection.SetUserName("SYSDBA");
+  connection.SetNoDatabaseTriggers(true);
+  connection.Attach();
+  db::Transaction transaction(connection, db::TransactionOptions::ReadOnlySnapshot());
+  db::Statement statement(transaction);
+  statement.SetSQL("select count(*) from LOG");
+  statement.Open();
+  return statement.AsInt32(0);
+}
+
+TEST(CloneRunTest, DatabaseTriggersDoNotFireForTheRun) {
+  TempDir dir;
+  const std::string source = dir.File("source.fdb");
+  const std::string target = dir.File("target.fdb");
+  test::CreateDatabase(source,
+                       "create table LOG (A integer);\n"
+                       "set term ^;\n"
+                       "create trigger ON_CONNECT on connect as begin insert into LOG values (1); end^\n"
+                       "create trigger ON_COMMIT on transaction commit as begin "
+                       "insert into LOG values (2); end^\n"
+                       "set term ;^\n");
+  const int before = LogRows(source);
+  for (const auto& mode : std::vector<std::vector<std::string>>{{}, {"-po"}}) {
+    std::vector<std::string> args = {"-s", source, "-t", target, "-u", "SYSDBA"};
+    args.insert(args.end(), mode.begin(), mode.end());
+    auto result = RunTandelo(args);
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_EQ(LogRows(source), before);  // the source was only read
+    EXPECT_EQ(LogRows(target), mode.empty() ? before : 2 * before);
+  }
+}
+
 TEST(CloneRunTest, SourceNamedAsTargetIsNeverHarmed) {
   TempDir dir;
   const std::string source = dir.File("source.fdb");

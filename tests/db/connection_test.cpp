@@ -183,3 +183,32 @@ TEST(ConnectionTest, WrongPasswordOnTheServerIsRefused) {
 
 }  // namespace
 }  // namespace tandelo::db
+
+namespace tandelo::db {
+namespace {
+
+TEST(ConnectionTest, PlainUserAttachesEvenWhenTriggersCannotBeSkipped) {
+  auto server = test::Server();
+  if (!server) GTEST_SKIP() << "no test server (run through scripts/test)";
+  const std::string database = server->Remote("plain-user.fdb");
+  test::RunIsql("",
+                "create database '" + database + "' user '" + server->user + "' password '" +
+                    server->password + "';\n"
+                    "create or alter user TANDELO_PLAIN password 'plain-pw';\n"
+                    "create table T (A integer);\ngrant select on T to TANDELO_PLAIN;\ncommit;\n",
+                false, server->password);
+  Connection connection;
+  connection.SetDatabaseName(database);
+  connection.SetUserName("TANDELO_PLAIN");
+  connection.SetPassword("plain-pw");
+  connection.SetNoDatabaseTriggers(true);
+  connection.Attach();  // refused with the item, so it attaches without it
+  Transaction transaction(connection, TransactionOptions::ReadOnlySnapshot());
+  Statement statement(transaction);
+  statement.SetSQL("select count(*) from T");
+  statement.Open();
+  EXPECT_EQ(statement.AsInt32(0), 0);
+}
+
+}  // namespace
+}  // namespace tandelo::db
