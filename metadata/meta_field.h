@@ -100,15 +100,19 @@ inline constexpr std::string_view kProcedureParameterQuery =
     "PPA.RDB$FIELD_SOURCE) left outer join RDB$COLLATIONS COL on "
     "(FLD.RDB$COLLATION_ID = COL.RDB$COLLATION_ID and FLD.RDB$CHARACTER_SET_ID "
     "= COL.RDB$CHARACTER_SET_ID) where   (PRO.RDB$PROCEDURE_NAME = ?) and "
-    "(PPA.RDB$PARAMETER_TYPE = ?) order by   PRO.RDB$PROCEDURE_NAME, "
+    "(PPA.RDB$PARAMETER_TYPE = ?) and (PRO.RDB$PACKAGE_NAME is null) and "
+    "(PPA.RDB$PACKAGE_NAME is null) order by   PRO.RDB$PROCEDURE_NAME, "
     "PPA.RDB$PARAMETER_TYPE, PPA.RDB$PARAMETER_NUMBER";
 
 // Arguments of one external function; parameter 0: its catalogue name.
+// Packaged routines may share a standalone routine's name: only the
+// standalone one's parameters are read, here and in the procedure query.
 inline constexpr std::string_view kUDFArgumentQuery =
     "select   RDB$FIELD_TYPE, RDB$FIELD_SCALE, RDB$FIELD_LENGTH, "
     "RDB$FIELD_PRECISION, RDB$CHARACTER_SET_ID, NULL, NULL, RDB$FIELD_SUB_TYPE, "
     "NULL, RDB$ARGUMENT_POSITION, RDB$MECHANISM from   RDB$FUNCTION_ARGUMENTS "
-    "where   RDB$FUNCTION_NAME = ? order by   RDB$ARGUMENT_POSITION";
+    "where   RDB$FUNCTION_NAME = ? and RDB$PACKAGE_NAME is null order by   "
+    "RDB$ARGUMENT_POSITION";
 
 // Bounds of one array field; parameter 0: the field source's catalogue name.
 inline constexpr std::string_view kArrayDimensionQuery =
