@@ -122,12 +122,14 @@ class CloneRun {
     std::string sql;
   };
   void OptionalPhase(std::string_view header, const std::vector<NamedStatement>& statements);
+  void RestoreForcedWrites();
   void Release();
 
   const CloneSettings& settings_;
   TRunLog& log_;
   TCharacterSet connection_charset_ = TCharacterSet::csNONE;
   TCharacterSet data_charset_ = TCharacterSet::csNONE;
+  bool writes_deferred_ = false;  // the new target still writes asynchronously
 
   // Released in the order schema, query, source transaction, source,
   // target transaction, target (see Release).
@@ -151,7 +153,23 @@ bool CloneRun::Run() {
   return outcome == Outcome::kDone && log_.ErrorCount() == 0;
 }
 
+void CloneRun::RestoreForcedWrites() {
+  writes_deferred_ = false;
+  try {
+    target_transaction_.reset();
+    target_->SetForcedWrites(true);
+    target_->Attach();
+  } catch (const std::exception& error) {
+    log_.WriteMessage(std::string("Cannot switch synchronous writes back on for the target "
+                                  "database ") +
+                          settings_.TargetDatabase.ConnectionString + "\r\n" + error.what(),
+                      kInfo);
+    log_.CountError();
+  }
+}
+
 void CloneRun::Release() {
+  if (writes_deferred_) RestoreForcedWrites();
   schema_.reset();
   source_query_.reset();
   source_transaction_.reset();
@@ -252,6 +270,16 @@ bool CloneRun::PrepareTarget() {
   target_->SetNoDatabaseTriggers(true);
   try {
     target_->Attach();
+  } catch (const EDatabaseError& error) {
+    target_->SetPageBuffers(0);
+    // Pump-only writes into this target and nowhere else: without it every
+    // table would fail for want of a connection, and only the attach error
+    // tells why (a wrong password, a missing file).
+    if (settings_.PumpOnly)
+      throw EDatabaseError("Cannot connect target database " + side.ConnectionString + "\r\n" +
+                               error.what(),
+                           error.GDSCode(), error.SQLCode());
+    return true;
   } catch (const std::exception&) {
     target_->SetPageBuffers(0);
     return true;
@@ -320,7 +348,11 @@ void CloneRun::CreateTarget() {
        charset, int64_t{page_size}, charset}));
   WriteReport("\r\nCreate Target", *target_, side);
   // The creation's own attachment fires every database trigger the run
-  // will create; a fresh one skips them.
+  // will create; a fresh one skips them. The new database is filled without
+  // synchronous writes, which cost the copy several times its time, and
+  // gets them back before the run lets it go (Release).
+  target_->SetForcedWrites(false);
+  writes_deferred_ = true;
   ReattachTarget(data_charset_);
 }
 

@@ -56,6 +56,7 @@ std::vector<char> Connection::ParameterBuffer(bool no_db_triggers) const {
     dpb.push_back(0);
   }
   if (page_buffers_ > 0) AppendInteger(dpb, isc_dpb_set_page_buffers, page_buffers_);
+  if (forced_writes_) AppendInteger(dpb, isc_dpb_force_write, *forced_writes_ ? 1 : 0);
   if (no_db_triggers) {
     dpb.push_back(isc_dpb_no_db_triggers);
     dpb.push_back(1);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ class Connection {
   // attachment. Only an administrator or the owner may ask it; for anyone
   // else Attach goes on without it.
   void SetNoDatabaseTriggers(bool on) { no_db_triggers_ = on; }
+  // isc_dpb_force_write: switches the database's synchronous writes on or
+  // off at the next Attach (the owner's right; the setting is stored in the
+  // database). Nothing leaves the setting as it is.
+  void SetForcedWrites(std::optional<bool> on) { forced_writes_ = on; }
   // isc_dpb_set_page_buffers with this count; 0 leaves the item out.
   void SetPageBuffers(int32_t buffers) { page_buffers_ = buffers; }
 
@@ -101,6 +106,7 @@ class Connection {
   std::unique_ptr<TextCodec> codec_ = std::make_unique<TextCodec>();
   bool no_garbage_collect_ = false;
   bool no_db_triggers_ = false;
+  std::optional<bool> forced_writes_;
   int32_t page_buffers_ = 0;
 
   isc_db_handle handle_ = 0;

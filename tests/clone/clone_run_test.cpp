@@ -82,6 +82,18 @@ TEST(CloneRunTest, EmptySourceGivesEveryHeaderAndATargetLikeIt) {
                             kFinishingHeaders);
 }
 
+TEST(CloneRunTest, NewTargetEndsWithSynchronousWrites) {
+  // The copy runs without them; the finished database must have them back.
+  TempDir dir;
+  const std::string source = dir.File("source.fdb");
+  const std::string target = dir.File("target.fdb");
+  test::CreateDatabase(source, "create table T (A integer);\ninsert into T values (1);");
+  auto result = RunTandelo({"-s", source, "-t", target, "-u", "SYSDBA"});
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  auto header = test::RunProcess({"fbstat", "-h", target});
+  EXPECT_NE(header.out.find("force write"), std::string::npos) << header.out;
+}
+
 TEST(CloneRunTest, PageSizeAndDataCharsetOptionsShapeTheTarget) {
   TempDir dir;
   const std::string source = dir.File("source.fdb");
