@@ -104,6 +104,10 @@ class TPump {
 };
 
 void TPump::PumpTable(const TMetaTable& table) {
+  // A temporary table's rows do not outlive their connection, and an
+  // external table's rows live in its file, which the target's table names
+  // too: copying them would append them to the very file the source reads.
+  if (!table.HoldsData()) return;
   log_.LogFmt("  Table %s", {table.Name()}, kInfo);
   try {
     CopyTable(table);

@@ -255,10 +255,7 @@ TEST_F(FB3TypesCloneTest, KOI8RSourceGivesAKOI8RTarget) {
 
 // An external table's rows live in its file, which the target's table names
 // too: copying them would append them to the very file the source reads.
-// Disabled until the pump leaves alone every table whose HoldsData() is
-// false; until then the pump reads the file (refused by the server's
-// default ExternalFileAccess, or appended to where it is allowed).
-TEST_F(FB3TypesCloneTest, DISABLED_ExternalTableNamesTheSameFileAndItsRowsStayThere) {
+TEST_F(FB3TypesCloneTest, ExternalTableNamesTheSameFileAndItsRowsStayThere) {
   const std::string file = dir_.File("external.dat");
   const std::string rows = "abcdefghij\n0123456789\n";
   std::ofstream(file, std::ios::binary) << rows;

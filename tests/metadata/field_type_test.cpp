@@ -91,7 +91,7 @@ TEST(FieldTypeTest, UnscaledCodesMapToTheirTypeNames) {
 
 TEST(FieldTypeTest, UnknownCodeLeavesTheTypeAsItWas) {
   TMetaBaseField fresh(nullptr);
-  fresh.SetCatalogueType(23, 0, 1, 0);  // BOOLEAN is not known here
+  fresh.SetCatalogueType(24, 0, 1, 0);  // no Firebird type has code 24
   EXPECT_EQ(fresh.FieldType(), uftUnKnown);
   EXPECT_EQ(fresh.ShortFieldType(), "");
   EXPECT_EQ(fresh.AsDDLNode(), "");
