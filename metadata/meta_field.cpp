@@ -335,10 +335,18 @@ void TMetaUDFField::SaveToDDLNode(std::string& stream,
     stream += "BLOB";
   else
     TMetaBaseField::SaveToDDLNode(stream, options);
+  // A negative mechanism is a result the function allocates; 5 is a
+  // reference that may be NULL (a blob argument keeps its plain form).
+  // Without their words a copy would pass the value another way than the
+  // module expects.
   switch (FMechanism) {
+    case -2: stream += " BY DESCRIPTOR FREE_IT"; break;
     case -1: stream += " FREE_IT"; break;
     case 0: stream += " BY VALUE"; break;
     case 2: stream += " BY DESCRIPTOR"; break;
+    case 5:
+      if (FFieldType != uftBlob) stream += " NULL";
+      break;
     default: break;
   }
 }

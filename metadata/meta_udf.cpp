@@ -56,7 +56,10 @@ void TMetaUDF::LoadUDF(db::Statement& list, db::Statement& arguments,
 // parameters lists them all and names the position.
 void TMetaUDF::SaveToDDLNode(std::string& stream, TDDLOptions options) const {
   stream += "DECLARE EXTERNAL FUNCTION ";
-  stream += Name();
+  // The name is held as stored; one in lower or mixed case, or with other
+  // characters than letters, digits, _ and $, keeps its spelling only in
+  // quotes.
+  stream += QuoteIdentifier(Name());
   bool first = true;
   for (int i = 0; i < FieldsCount(); ++i) {
     const TMetaUDFField& argument = Fields(i);
