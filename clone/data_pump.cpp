@@ -16,6 +16,7 @@
 #include "clone/pump_sql.h"
 #include "db/connection.h"
 #include "db/database_error.h"
+#include "db/lost_connection.h"
 #include "db/raw_insert.h"
 #include "db/statement.h"
 #include "db/transaction.h"
@@ -111,6 +112,18 @@ void TPump::PumpTable(const TMetaTable& table) {
   log_.LogFmt("  Table %s", {table.Name()}, kInfo);
   try {
     CopyTable(table);
+  } catch (const EDatabaseError& error) {
+    // Nothing more can go through a connection that is gone: the copy ends
+    // here instead of failing every remaining row and table one by one.
+    if (db::MeansLostConnection(error)) {
+      log_.CountError();
+      throw EDatabaseError("Connection lost while copying table " + table.Name() + "\r\n" +
+                               error.what(),
+                           error.GDSCode(), error.SQLCode());
+    }
+    ReportFailedTable(log_, error.what());
+    log_.CountError();
+    source_.Close();
   } catch (const std::exception& error) {
     ReportFailedTable(log_, error.what());
     log_.CountError();
@@ -167,6 +180,7 @@ void TPump::CopyRows(const TMetaTable& table) {
         WriteProgress(log_.Out(), rows);
       }
     } catch (const EDatabaseError& error) {
+      if (db::MeansLostConnection(error)) throw;
       // A failed commit has rolled back every row since the previous one;
       // they no longer count as written.
       const int32_t lost = committing ? uncommitted : 0;
@@ -185,6 +199,7 @@ void TPump::CopyRows(const TMetaTable& table) {
       target_transaction_.Commit();
       WriteProgress(log_.Out(), rows);
     } catch (const EDatabaseError& error) {
+      if (db::MeansLostConnection(error)) throw;
       ReportFailedRow(log_, error, source_, layout.columns, uncommitted);
       log_.CountError();
     }

@@ -12,8 +12,10 @@
 // table is read in a snapshot of its own. A failed row or table is reported
 // on the run log (verbose mode), counted in its ErrorCount, and the copy
 // goes on. Progress lines go to standard output whatever the log's verbosity.
-// Only the error of the dependency order (a foreign-key cycle, pump-only
-// mode) leaves PumpData, before any row is copied.
+// Two errors leave PumpData: that of the dependency order (a foreign-key
+// cycle, pump-only mode), before any row is copied, and a lost connection
+// ("Connection lost while copying table <name>" and the client library's
+// text), counted, after which nothing more could be copied.
 #pragma once
 
 #include <cstdint>
