@@ -1,0 +1,143 @@
+// Tandelo's copies of real databases against the copies gbak makes of the
+// same sources: the same schema as `isql -x` shows it, the same rows with the
+// same values (blobs and arrays by content), the same generator values, and
+// a source left as it was. Each source is copied twice: a full clone into a
+// new database, and a pump-only run into a database restored from a
+// metadata-only backup.
+//
+// Sources and what they cover:
+//  - employee: Firebird's example database, default character set NONE:
+//    domains with checks and defaults, computed columns, an array column,
+//    text blobs, primary, unique and cascading foreign keys (two tables
+//    referencing each other, which pump-only cannot order), indices, checks
+//    with sub-selects, a view, triggers, selectable and executable
+//    procedures calling each other, exceptions, generators, grants to PUBLIC.
+//  - hard: fixtures/hard_schema.sql on UTF8 (see there): names that are
+//    keywords, lower and mixed case, with blanks, with a double quote, with
+//    non-ASCII letters; every data type; domains with checks, defaults,
+//    collations and arrays; WIN1252, ISO8859_1, OCTETS and NONE columns; blobs
+//    of 0 bytes to 3 MB and NULL; arrays of seven element kinds; 100,000 rows
+//    in one table; descending, unique and inactive indices; foreign keys
+//    with every rule, a self-reference and two columns; views on views and a
+//    view with a trigger; procedures calling one later in name order;
+//    exceptions; generators at 5000000000 and below zero; external functions
+//    passing arguments every way; roles and grants to users, roles,
+//    procedures, triggers, views, functions and packages, on columns, with
+//    grant and admin option; the Firebird 3 kinds: booleans, an identity
+//    column, a sequence with a step, a collation of our own, temporary
+//    tables, PSQL functions, a package, database and DDL triggers, comments.
+//  - single-byte: fixtures/single_byte_schema.sql, default character set
+//    WIN1252, with accented names and texts, a UTF8 column holding letters
+//    WIN1252 lacks, an ISO8859_1 domain and a collation of the default set.
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_sources.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/test_support.h"
+
+namespace tandelo::test {
+namespace {
+
+struct SourceKind {
+  const char* name;
+  std::function<void(const std::string&)> build;
+  // Foreign keys that reference each other, round in a circle.
+  bool foreign_key_cycle = false;
+};
+
+// A source and its gbak copy, built once per process and shared by the
+// tests of the source.
+struct SourceSet {
+  bool built = false;
+  TempDir dir;
+  std::string source = dir.File("source.fdb");
+  std::string gbak_copy = dir.File("gbak_copy.fdb");
+  DatabaseSnapshot before;
+};
+
+class CopyFidelityTest : public ::testing::TestWithParam<SourceKind> {
+ protected:
+  static void TearDownTestSuite() { sets_.clear(); }
+
+  void SetUp() override {
+    std::unique_ptr<SourceSet>& set = sets_[GetParam().name];
+    if (!set) {
+      set = std::make_unique<SourceSet>();
+      GetParam().build(set->source);
+      GbakCopy(set->source, set->gbak_copy);
+      set->before = TakeSnapshot(set->source);
+      set->built = !HasFailure();
+    }
+    ASSERT_TRUE(set->built) << "the source could not be built";
+    set_ = set.get();
+  }
+
+  // The copy must hold what gbak's copy holds, and the source must be as
+  // it was.
+  void ExpectSameAsGbakCopy(const std::string& copy) {
+    const std::string schema_difference =
+        TextDifference(ComparableSchema(set_->gbak_copy), ComparableSchema(copy));
+    EXPECT_TRUE(schema_difference.empty()) << schema_difference;
+    const std::vector<std::string> differences = DataDifferences(set_->gbak_copy, copy);
+    EXPECT_TRUE(differences.empty()) << Lines(differences);
+    EXPECT_EQ(TakeSnapshot(set_->source), set_->before) << "the source changed";
+  }
+
+  static inline std::map<std::string, std::unique_ptr<SourceSet>> sets_;
+  SourceSet* set_ = nullptr;
+};
+
+TEST_P(CopyFidelityTest, FullCloneMatchesGbakCopy) {
+  const std::string copy = set_->dir.File("tandelo_copy.fdb");
+  const ProcessResult run =
+      RunTandelo({"-v", "-s", set_->source, "-t", copy, "-u", "SYSDBA"}, CleanEnvironment());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "") << "failures reported";
+  ExpectSameAsGbakCopy(copy);
+}
+
+TEST_P(CopyFidelityTest, PumpOnlyIntoMetadataRestoreMatchesGbakCopy) {
+  const std::string copy = set_->dir.File("pumped_copy.fdb");
+  GbakCopy(set_->source, copy, /*metadata_only=*/true);
+  const ProcessResult run = RunTandelo(
+      {"-v", "-po", "-s", set_->source, "-t", copy, "-u", "SYSDBA"}, CleanEnvironment());
+  if (GetParam().foreign_key_cycle) {
+    // No order of the tables lets a target whose keys already exist take
+    // rows that reference each other round a circle: the run says so and
+    // writes nothing.
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.out.find("\r\nCycle detected, I can't do anything for bad databases "
+                           "designers :-)\r\n"),
+              std::string::npos)
+        << run.out;
+    const std::string untouched = set_->dir.File("untouched.fdb");
+    GbakCopy(set_->source, untouched, /*metadata_only=*/true);
+    const std::vector<std::string> differences = DataDifferences(untouched, copy);
+    EXPECT_TRUE(differences.empty()) << Lines(differences);
+    EXPECT_EQ(TakeSnapshot(set_->source), set_->before) << "the source changed";
+    return;
+  }
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "") << "failures reported";
+  ExpectSameAsGbakCopy(copy);
+}
+
+// Test names in CTest show the source by its name.
+void PrintTo(const SourceKind& kind, std::ostream* out) { *out << kind.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CopyFidelityTest,
+    ::testing::Values(SourceKind{"employee",
+                                 [](const std::string& path) { CreateEmployeeDatabase(path); },
+                                 /*foreign_key_cycle=*/true},
+                      SourceKind{"hard", [](const std::string& path) { BuildHardSource(path); }},
+                      SourceKind{"single_byte",
+                                 [](const std::string& path) { BuildSingleByteSource(path); }}),
+    [](const ::testing::TestParamInfo<SourceKind>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tandelo::test

@@ -1,0 +1,315 @@
+// Runs that cannot succeed: bad credentials, a source that is not a
+// database, a target or script that cannot be written, a target that is the
+// source, and a target connection that dies half-way through the copy. Each
+// must end with a message that says what went wrong and exit status 1,
+// without hanging, leave the source exactly as it was and damage nothing the
+// target already held.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_sources.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/test_support.h"
+
+namespace tandelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A small source: rows in several tables, keys, a view, a procedure, a
+// trigger, a role and grants.
+class LocalFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildSingleByteSource(source_);
+    before_ = TakeSnapshot(source_);
+  }
+  void ExpectSourceUntouched() {
+    EXPECT_EQ(TakeSnapshot(source_), before_) << "the source changed";
+  }
+
+  TempDir dir_;
+  std::string source_ = dir_.File("source.fdb");
+  DatabaseSnapshot before_;
+};
+
+TEST_F(LocalFaultTest, SourceThatIsNotADatabaseIsReportedAndNothingIsCreated) {
+  const std::string text_file = dir_.File("notes.txt");
+  std::ofstream(text_file) << "This is not a database.\n";
+  const std::string target = dir_.File("target.fdb");
+  const ProcessResult run =
+      RunTandelo({"-v", "-s", text_file, "-t", target, "-u", "SYSDBA"}, CleanEnvironment());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.rfind("Cannot connect source database " + text_file + "\r\n", 0) == 0)
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, "Error Code: ")) << run.err;
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(LocalFaultTest, TargetInAMissingFolderIsReportedAndTheSourceIsUntouched) {
+  const std::string target = dir_.File("no such folder/target.fdb");
+  const struct {
+    bool pump_only;
+    std::string message;  // the start of standard output
+  } cases[] = {
+      // A full run fails to create it.
+      {false, "I/O error during \"open O_CREAT\" operation for file \"" + target + "\"\r\n"},
+      // Pump-only needs it to exist.
+      {true, "Cannot connect target database " + target + "\r\nI/O error during \"open\" "
+             "operation for file \"" + target + "\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pump_only ? "pump-only" : "full");
+    std::vector<std::string> args = {"-s", source_, "-t", target, "-u", "SYSDBA"};
+    if (c.pump_only) args.push_back("-po");
+    // Without -v only the reason the run ended is written.
+    const ProcessResult run = RunTandelo(args, CleanEnvironment());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out.rfind(c.message, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_.File("no such folder")));
+  ExpectSourceUntouched();
+}
+
+TEST_F(LocalFaultTest, ScriptThatCannotBeWrittenEndsTheRunBeforeAnyTargetIsWritten) {
+  const std::string script = dir_.File("no such folder/schema.sql");
+  // A full run into a new target: no target is created.
+  const std::string new_target = dir_.File("new_target.fdb");
+  ProcessResult run = RunTandelo({"-s", source_, "-t", new_target, "-u", "SYSDBA", "-d", script},
+                                 CleanEnvironment());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "Cannot write the script file " + script + ".\r\n");
+  EXPECT_FALSE(fs::exists(new_target));
+  // A pump-only run into a target that holds rows: the target keeps them.
+  const std::string target = dir_.File("target.fdb");
+  GbakCopy(source_, target);
+  const DatabaseSnapshot target_before = TakeSnapshot(target);
+  run = RunTandelo({"-po", "-s", source_, "-t", target, "-u", "SYSDBA", "-d", script},
+                   CleanEnvironment());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "Cannot write the script file " + script + ".\r\n");
+  EXPECT_EQ(TakeSnapshot(target), target_before);
+  EXPECT_FALSE(fs::exists(dir_.File("no such folder")));
+  ExpectSourceUntouched();
+}
+
+TEST_F(LocalFaultTest, TargetThatIsTheSourceIsRefusedWhateverItsSpelling) {
+  const std::string folder = fs::path(source_).parent_path().string();
+  const std::string spellings[] = {source_, folder + "/./source.fdb",
+                                   folder + "/../" + fs::path(folder).filename().string() +
+                                       "/source.fdb"};
+  for (const std::string& target : spellings) {
+    for (const bool pump_only : {false, true}) {
+      SCOPED_TRACE(target + (pump_only ? " pump-only" : ""));
+      std::vector<std::string> args = {"-s", source_, "-t", target, "-u", "SYSDBA"};
+      if (pump_only) args.push_back("-po");
+      const ProcessResult run = RunTandelo(args, CleanEnvironment());
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.out,
+                "The target database " + target + " is the source database: nothing was done.\r\n");
+      EXPECT_EQ(run.err, "");
+    }
+  }
+  ExpectSourceUntouched();
+}
+
+// Cases through the server, which alone checks passwords.
+class ServerFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = Server();
+    if (!server_) GTEST_SKIP() << "no test server configured";
+    files_ = std::make_unique<ServerFiles>(*server_);
+  }
+
+  std::optional<TestServer> server_;
+  std::unique_ptr<ServerFiles> files_;
+};
+
+TEST_F(ServerFaultTest, WrongPasswordIsRefusedAndNeitherSideIsTouched) {
+  const std::string& password = server_->password;
+  const std::string source = files_->Remote("source.fdb");
+  const std::string target = files_->Remote("target.fdb");
+  BuildLongSource(source, 1000, password);
+  // An earlier copy the failed runs must leave alone.
+  GbakCopy(source, target, /*metadata_only=*/false, password);
+  ASSERT_FALSE(HasFailure());
+  const DatabaseSnapshot source_before = TakeSnapshot(source, password);
+  const DatabaseSnapshot target_before = TakeSnapshot(target, password);
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // what standard error or output must hold
+  } cases[] = {
+      {"wrong source password",
+       {"-v", "-s", source, "-sp", "wrong", "-t", target, "-tp", password},
+       "Cannot connect source database " + source +
+           "\r\nYour user name and password are not defined."},
+      {"wrong target password",
+       {"-v", "-s", source, "-sp", password, "-t", target, "-tp", "wrong"},
+       "Your user name and password are not defined."},
+      {"wrong target password, pump-only",
+       {"-v", "-po", "-s", source, "-sp", password, "-t", target, "-tp", "wrong"},
+       "Cannot connect target database " + target +
+           "\r\nYour user name and password are not defined."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-su", "SYSDBA", "-tu", "SYSDBA"});
+    const ProcessResult run = RunTandelo(args, CleanEnvironment());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(Contains(run.out + run.err, c.message)) << run.out << run.err;
+    EXPECT_EQ(TakeSnapshot(target, password), target_before) << "the target changed";
+  }
+  EXPECT_EQ(TakeSnapshot(source, password), source_before) << "the source changed";
+}
+
+// A tandelo run in the background, its output going to files.
+class BackgroundRun {
+ public:
+  BackgroundRun(const std::vector<std::string>& args, const std::string& folder)
+      : out_(folder + "/out.txt"), err_(folder + "/err.txt") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (!freopen(out_.c_str(), "w", stdout) || !freopen(err_.c_str(), "w", stderr)) _exit(127);
+      unsetenv("ISC_USER");
+      unsetenv("ISC_PASSWORD");
+      std::vector<char*> argv = {const_cast<char*>(TANDELO_BINARY)};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~BackgroundRun() {
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  std::string Out() const { return Read(out_); }
+  std::string Err() const { return Read(err_); }
+
+  // Waits until `part` shows on standard output or the run ends.
+  bool WaitForOutput(const std::string& part, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Contains(Out(), part)) return true;
+      if (Finished(std::chrono::seconds(0))) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Whether the run ended within `limit`; its exit status is then known.
+  bool Finished(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+      int status = 0;
+      if (!finished_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+        finished_ = true;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (finished_) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+  int ExitCode() const { return exit_code_; }
+
+ private:
+  static std::string Read(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
+  std::string out_, err_;
+  pid_t pid_ = -1;
+  bool finished_ = false;
+  int exit_code_ = -1;
+};
+
+TEST_F(ServerFaultTest, TargetConnectionKilledDuringThePumpEndsTheRunWithoutHanging) {
+  const std::string& password = server_->password;
+  TempDir dir;
+  const std::string source = dir.File("long.fdb");
+  constexpr int kRows = 100000;
+  BuildLongSource(source, kRows);
+  const DatabaseSnapshot source_before = TakeSnapshot(source);
+  const std::string target = files_->Remote("killed_target.fdb");
+
+  // Failsafe commits every row through the server, which keeps the pump
+  // busy long enough to be interrupted.
+  BackgroundRun run({"-v", "-f", "-s", source, "-t", target, "-su", "SYSDBA", "-tu", "SYSDBA",
+                     "-tp", password},
+                    dir.path());
+  ASSERT_TRUE(run.WaitForOutput(" records\r", std::chrono::seconds(120)))
+      << run.Out() << run.Err();
+  // Ends every attachment of tandelo to the target, as an administrator
+  // would; the monitoring tables of a database show its attachments only.
+  const std::string listed = RunIsql(
+      target,
+      "set list on;\n"
+      "select MON$ATTACHMENT_ID as KILLED from MON$ATTACHMENTS "
+      "where MON$ATTACHMENT_ID <> current_connection and MON$REMOTE_PROCESS containing 'tandelo';\n"
+      "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection "
+      "and MON$REMOTE_PROCESS containing 'tandelo';\ncommit;\n",
+      false, password);
+  ASSERT_TRUE(Contains(listed, "KILLED")) << "no attachment of tandelo found: " << listed;
+
+  const bool finished = run.Finished(std::chrono::seconds(120));
+  const std::string out = run.Out();
+  ASSERT_TRUE(finished) << "the run hangs\n"
+                        << out.substr(out.size() > 2000 ? out.size() - 2000 : 0)
+                        << run.Err().substr(0, 4000);
+  EXPECT_EQ(run.ExitCode(), 1);
+  // The copy stops at the first failure, whether the connection went
+  // during an insert or a commit; no later row or statement is tried.
+  EXPECT_TRUE(Contains(out, "\rConnection lost while copying table LONG_PUMP\r\n"
+                            "connection shutdown\r\n"))
+      << out.substr(out.size() > 500 ? out.size() - 500 : 0);
+  EXPECT_EQ(out.find("Sync Generators"), std::string::npos);
+  EXPECT_EQ(run.Err(), "--- 1 error(s) ! ---\r\n");
+
+  // What was committed before the connection went stays intact: a prefix
+  // of the source's rows, each with its own values.
+  const std::string counts = RunIsql(
+      target,
+      "set list on;\n"
+      "select count(*) as ROWS_KEPT, coalesce(max(ID), -1) - count(*) + 1 as GAPS, "
+      "sum(iif(LABEL = 'row ' || ID, 0, 1)) as WRONG_LABELS from LONG_PUMP;\n",
+      false, password);
+  std::istringstream lines(counts);
+  std::map<std::string, long> facts;
+  for (std::string name, value; lines >> name >> value;) facts[name] = std::stol(value);
+  EXPECT_GT(facts["ROWS_KEPT"], 0) << counts;
+  EXPECT_LT(facts["ROWS_KEPT"], kRows) << counts;
+  EXPECT_EQ(facts["GAPS"], 0) << counts;
+  EXPECT_EQ(facts["WRONG_LABELS"], 0) << counts;
+  EXPECT_EQ(TakeSnapshot(source), source_before) << "the source changed";
+}
+
+}  // namespace
+}  // namespace tandelo::test
