@@ -17,9 +17,10 @@
 //    non-ASCII letters; every data type; domains with checks, defaults,
 //    collations and arrays; WIN1252, ISO8859_1, OCTETS and NONE columns; blobs
 //    of 0 bytes to 3 MB and NULL; arrays of seven element kinds; 100,000 rows
-//    in one table; descending, unique and inactive indices; foreign keys
-//    with every rule, a self-reference and two columns; views on views and a
-//    view with a trigger; procedures calling one later in name order;
+//    in one table; descending, unique, inactive and expression indices;
+//    foreign keys with every rule, a self-reference and two columns; views on
+//    views and a view with a trigger; procedures calling one later in name
+//    order;
 //    exceptions; generators at 5000000000 and below zero; external functions
 //    passing arguments every way; roles and grants to users, roles,
 //    procedures, triggers, views, functions and packages, on columns, with
