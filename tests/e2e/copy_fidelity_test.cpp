@@ -20,9 +20,8 @@
 //    in one table; descending, unique, inactive and expression indices;
 //    foreign keys with every rule, a self-reference and two columns; views on
 //    views and a view with a trigger; procedures calling one later in name
-//    order;
-//    exceptions; generators at 5000000000 and below zero; external functions
-//    passing arguments every way; roles and grants to users, roles,
+//    order; exceptions; generators at 5000000000 and below zero; external
+//    functions passing arguments every way; roles and grants to users, roles,
 //    procedures, triggers, views, functions and packages, on columns, with
 //    grant and admin option; the Firebird 3 kinds: booleans, an identity
 //    column, a sequence with a step, a collation of our own, temporary
