@@ -1,23 +1,12 @@
 #include "metadata/meta_exception.h"
 
+#include "db/ascii_text.h"
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
 #include "metadata/meta_field.h"
 
 namespace tandelo {
-namespace {
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 void TMetaException::LoadException(db::Statement& list) {
   FName = MetaQuote(TrimCatalogue(list.AsString(0)));
@@ -43,7 +32,7 @@ TMetaException& TMetaDatabase::Exceptions(int i) const {
 TMetaException* TMetaDatabase::FindExceptionName(std::string_view name) const {
   for (int i = 0; i < ExceptionsCount(); ++i) {
     TMetaException& exception = Exceptions(i);
-    if (SameTextIgnoringCase(exception.Name(), name)) return &exception;
+    if (SameIgnoringAsciiCase(exception.Name(), name)) return &exception;
   }
   return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "db/ascii_text.h"
 #include "db/database_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
@@ -28,15 +29,6 @@ constexpr int kArgumentPosition = kName, kMechanism = kSegmentLength;
 constexpr int16_t kTextBlob = 1;  // blob sub-type of text
 
 std::string_view TypeName(TFieldType type) { return kFieldTypeNames[type]; }
-
-char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
 
 const TTypeCode* FindTypeCode(int16_t code) {
   for (const TTypeCode& entry : kTypeCodes)
@@ -365,7 +357,7 @@ int TMetaDatabase::FindDomainIndex(std::string_view name) const {
 
 TMetaDomain* TMetaDatabase::FindDomainName(std::string_view name) const {
   for (int i = 0; i < DomainsCount(); ++i)
-    if (SameIgnoringCase(Domains(i).Name(), name)) return &Domains(i);
+    if (SameIgnoringAsciiCase(Domains(i).Name(), name)) return &Domains(i);
   return nullptr;
 }
 

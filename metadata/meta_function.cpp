@@ -1,5 +1,6 @@
 #include "metadata/meta_function.h"
 
+#include "db/ascii_text.h"
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
@@ -19,15 +20,6 @@ enum ArgumentColumn {
 constexpr int32_t kFunctionObjectType = 15;
 // RDB$ARGUMENT_MECHANISM of TYPE OF.
 constexpr int16_t kTypeOfMechanism = 1;
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
 
 std::string TrimmedText(db::Statement& row, int column) {
   return row.IsNull(column) ? std::string()
@@ -194,7 +186,7 @@ TMetaFunction& TMetaDatabase::Functions(int i) const {
 TMetaFunction* TMetaDatabase::FindFunctionName(std::string_view name) const {
   for (int i = 0; i < FunctionsCount(); ++i) {
     TMetaFunction& function = Functions(i);
-    if (SameTextIgnoringCase(function.Name(), name)) return &function;
+    if (SameIgnoringAsciiCase(function.Name(), name)) return &function;
   }
   return nullptr;
 }

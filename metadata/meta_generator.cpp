@@ -2,24 +2,13 @@
 
 #include <stdexcept>
 
+#include "db/ascii_text.h"
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
 #include "metadata/meta_field.h"
 
 namespace tandelo {
-namespace {
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 void TMetaGenerator::LoadGenerator(db::Transaction& transaction,
                                    std::string_view name) {
@@ -82,7 +71,7 @@ TMetaGenerator& TMetaDatabase::Generators(int i) const {
 TMetaGenerator* TMetaDatabase::FindGeneratorName(std::string_view name) const {
   for (int i = 0; i < GeneratorsCount(); ++i) {
     TMetaGenerator& generator = Generators(i);
-    if (SameTextIgnoringCase(generator.Name(), name)) return &generator;
+    if (SameIgnoringAsciiCase(generator.Name(), name)) return &generator;
   }
   return nullptr;
 }

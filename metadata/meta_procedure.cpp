@@ -1,5 +1,6 @@
 #include "metadata/meta_procedure.h"
 
+#include "db/ascii_text.h"
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
@@ -11,15 +12,6 @@ namespace {
 
 // RDB$OBJECT_TYPE of procedures in RDB$USER_PRIVILEGES.
 constexpr int32_t kProcedureObjectType = 5;
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
 
 // "(" then each parameter on its own line, three blanks in, then ")".
 void SaveParametersToDDL(const TMetaNode& procedure, int list,
@@ -39,7 +31,7 @@ void SaveParametersToDDL(const TMetaNode& procedure, int list,
 std::string RoutineBodyText(std::string_view source) {
   std::string_view body = TrimCatalogue(source);
   std::string text;
-  if (body.size() >= 4 && SameTextIgnoringCase(body.substr(0, 4), "decl"))
+  if (body.size() >= 4 && SameIgnoringAsciiCase(body.substr(0, 4), "decl"))
     text = "  ";
   text += body;
   return text;
@@ -149,7 +141,7 @@ TMetaProcedure& TMetaDatabase::Procedures(int i) const {
 TMetaProcedure* TMetaDatabase::FindProcName(std::string_view name) const {
   for (int i = 0; i < ProceduresCount(); ++i) {
     TMetaProcedure& procedure = Procedures(i);
-    if (SameTextIgnoringCase(procedure.Name(), name)) return &procedure;
+    if (SameIgnoringAsciiCase(procedure.Name(), name)) return &procedure;
   }
   return nullptr;
 }

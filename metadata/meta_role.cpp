@@ -1,5 +1,6 @@
 #include "metadata/meta_role.h"
 
+#include "db/ascii_text.h"
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
@@ -11,15 +12,6 @@ namespace {
 
 // RDB$OBJECT_TYPE of roles in RDB$USER_PRIVILEGES.
 constexpr int32_t kRoleObjectType = 13;
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -57,7 +49,7 @@ TMetaRole& TMetaDatabase::Roles(int i) const {
 TMetaRole* TMetaDatabase::FindRoleName(std::string_view name) const {
   for (int i = 0; i < RolesCount(); ++i) {
     TMetaRole& role = Roles(i);
-    if (SameTextIgnoringCase(role.Name(), name)) return &role;
+    if (SameIgnoringAsciiCase(role.Name(), name)) return &role;
   }
   return nullptr;
 }

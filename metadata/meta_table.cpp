@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "db/ascii_text.h"
 #include "db/database_error.h"
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
@@ -30,15 +31,6 @@ std::string SqlLiteral(std::string_view text) {
     if (c == '\'') literal += '\'';
   }
   return literal + "'";
-}
-
-char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
 }
 
 // The rows of a trigger query, each into a new trigger of `list`.
@@ -287,13 +279,13 @@ int TMetaDatabase::FindTableIndex(std::string_view name) const {
 
 TMetaTable* TMetaDatabase::FindTableName(std::string_view name) const {
   for (int i = 0; i < TablesCount(); ++i)
-    if (SameIgnoringCase(Tables(i).Name(), name)) return &Tables(i);
+    if (SameIgnoringAsciiCase(Tables(i).Name(), name)) return &Tables(i);
   return nullptr;
 }
 
 TMetaView* TMetaDatabase::FindViewName(std::string_view name) const {
   for (int i = 0; i < ViewsCount(); ++i)
-    if (SameIgnoringCase(Views(i).Name(), name)) return &Views(i);
+    if (SameIgnoringAsciiCase(Views(i).Name(), name)) return &Views(i);
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "db/ascii_text.h"
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
@@ -14,15 +15,6 @@ namespace {
 constexpr std::array<std::string_view, 2> kPrefixWords = {"BEFORE", "AFTER"};
 constexpr std::array<std::string_view, 3> kSuffixWords = {"INSERT", "UPDATE",
                                                          "DELETE"};
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -116,7 +108,7 @@ TMetaTrigger* TMetaDatabase::FindTriggerName(std::string_view name) const {
     const TMetaTable& table = Tables(t);
     for (int i = 0; i < table.TriggersCount(); ++i) {
       TMetaTrigger& trigger = table.Triggers(i);
-      if (SameTextIgnoringCase(trigger.Name(), name)) return &trigger;
+      if (SameIgnoringAsciiCase(trigger.Name(), name)) return &trigger;
     }
   }
   return nullptr;

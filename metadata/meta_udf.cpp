@@ -1,5 +1,6 @@
 #include "metadata/meta_udf.h"
 
+#include "db/ascii_text.h"
 #include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
@@ -7,15 +8,6 @@
 
 namespace tandelo {
 namespace {
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
 
 // `value` between single quotes, each single quote in it doubled.
 void SaveStringLiteral(std::string& stream, std::string_view value) {
@@ -95,7 +87,7 @@ TMetaUDF& TMetaDatabase::UDFS(int i) const {
 TMetaUDF* TMetaDatabase::FindUDFName(std::string_view name) const {
   for (int i = 0; i < UDFSCount(); ++i) {
     TMetaUDF& udf = UDFS(i);
-    if (SameTextIgnoringCase(udf.Name(), name)) return &udf;
+    if (SameIgnoringAsciiCase(udf.Name(), name)) return &udf;
   }
   return nullptr;
 }
