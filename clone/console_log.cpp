@@ -12,10 +12,10 @@ std::string FormatText(std::string_view format, std::initializer_list<TFormatArg
       text += c;
       continue;
     }
-    const char spec = format[++i];
-    if (spec == '%') {
+    const char conversion = format[++i];
+    if (conversion == '%') {
       text += '%';
-    } else if ((spec == 's' || spec == 'd') && next != args.end()) {
+    } else if ((conversion == 's' || conversion == 'd') && next != args.end()) {
       if (const auto* value = std::get_if<std::string_view>(&*next))
         text += *value;
       else
@@ -23,7 +23,7 @@ std::string FormatText(std::string_view format, std::initializer_list<TFormatArg
       ++next;
     } else {
       text += '%';
-      text += spec;
+      text += conversion;
     }
   }
   return text;

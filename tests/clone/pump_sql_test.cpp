@@ -16,14 +16,14 @@
 namespace tandelo {
 namespace {
 
-struct ColumnSpec {
+struct ColumnShape {
   std::string name;  // node form
   std::string computed_source;
 };
 
 struct SelectCase {
   std::string label;
-  std::vector<ColumnSpec> columns;
+  std::vector<ColumnShape> columns;
   std::vector<int> primary_key;  // column positions; empty: no key
   std::string expected;
 };
@@ -35,10 +35,10 @@ TEST_P(PumpSelectTextTest, ReadsStoredColumnsInKeyOrder) {
   TMetaDatabase database;
   TMetaTable& table = database.AddChild<TMetaTable>(TMetaDatabase::kTables);
   table.SetName("\"Orders\"");
-  for (const ColumnSpec& spec : c.columns) {
+  for (const ColumnShape& column : c.columns) {
     TMetaTableField& field = table.AddChild<TMetaTableField>(TMetaTable::kFields);
-    field.SetName(spec.name);
-    field.SetComputedSource(spec.computed_source);
+    field.SetName(column.name);
+    field.SetComputedSource(column.computed_source);
   }
   if (!c.primary_key.empty()) {
     TMetaPrimary& key = table.AddChild<TMetaPrimary>(TMetaTable::kPrimary);

@@ -17,20 +17,7 @@
 namespace tandelo {
 namespace {
 
-// A throwaway database made by `script`, attached in UTF8 as SYSDBA.
-class AttachedDatabase {
- public:
-  AttachedDatabase(const test::TempDir& dir, const std::string& file,
-                   const std::string& script) {
-    const std::string path = dir.File(file);
-    test::CreateDatabase(path, script);
-    connection.SetDatabaseName(path);
-    connection.SetUserName("SYSDBA");
-    connection.SetCharacterSet(TCharacterSet::csUTF8);
-    connection.Attach();
-  }
-  db::Connection connection;
-};
+using test::AttachedDatabase;
 
 constexpr const char* kObjects =
     "create table T (A integer, B varchar(10));\n"

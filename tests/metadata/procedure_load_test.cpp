@@ -16,20 +16,7 @@
 namespace tandelo {
 namespace {
 
-// A throwaway database made by `script`, attached in UTF8 as SYSDBA.
-class AttachedDatabase {
- public:
-  AttachedDatabase(const test::TempDir& dir, const std::string& file,
-                   const std::string& script) {
-    const std::string path = dir.File(file);
-    test::CreateDatabase(path, script);
-    connection.SetDatabaseName(path);
-    connection.SetUserName("SYSDBA");
-    connection.SetCharacterSet(TCharacterSet::csUTF8);
-    connection.Attach();
-  }
-  db::Connection connection;
-};
+using test::AttachedDatabase;
 
 // Every procedure of the database, read as the schema load does.
 void LoadProcedures(db::Connection& connection, TMetaDatabase& database,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "db/connection.h"
+
 namespace tandelo::test {
 
 // A fresh folder under /tmp, removed with everything in it on destruction.
@@ -68,6 +70,21 @@ struct TestServer {
   }
 };
 std::optional<TestServer> Server();
+
+// A throwaway database made by `script` (file `file` in `dir`), attached in
+// UTF8 as SYSDBA on the embedded engine.
+class AttachedDatabase {
+ public:
+  AttachedDatabase(const TempDir& dir, const std::string& file, const std::string& script) {
+    const std::string path = dir.File(file);
+    CreateDatabase(path, script);
+    connection.SetDatabaseName(path);
+    connection.SetUserName("SYSDBA");
+    connection.SetCharacterSet(TCharacterSet::csUTF8);
+    connection.Attach();
+  }
+  db::Connection connection;
+};
 
 // Builds the employee sample database of the Firebird examples at `path`.
 void CreateEmployeeDatabase(const std::string& path);
