@@ -20,6 +20,14 @@ namespace {
 constexpr const char* kEmployeeScript =
     "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
 
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary);
+  file << content;
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
 std::string SqlLiteral(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
@@ -28,14 +36,6 @@ std::string SqlLiteral(const std::string& text) {
   }
   return quoted + "'";
 }
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream file(path, std::ios::binary);
-  file << content;
-  if (!file) throw std::runtime_error("cannot write " + path);
-}
-
-}  // namespace
 
 TempDir::TempDir() {
   std::string pattern =

@@ -12,6 +12,9 @@
 
 namespace tandelo::test {
 
+// `text` as an SQL string literal: between single quotes, inner ones doubled.
+std::string SqlLiteral(const std::string& text);
+
 // A fresh folder under /tmp, removed with everything in it on destruction.
 class TempDir {
  public:
