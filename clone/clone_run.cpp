@@ -41,6 +41,20 @@ namespace {
 constexpr TLogLevel kInfo = TLogLevel::llInfo;
 constexpr TLogLevel kError = TLogLevel::llError;
 
+// Page caches of the two databases when the engine runs in this process
+// (a plain path), where they count in the program's own memory. The
+// engine's default, 2048 pages each, is 32 MiB at 8 KiB a page, and both
+// caches are full by the time the target builds its indices after the
+// rows, while the sort of each build needs memory of its own (some 36
+// bytes a row, up to the engine's temporary-space limit). Below these counts
+// the engine reads and writes through the system's file cache all the same,
+// and a copy touches most pages once: the source is read table by table
+// (256 pages still hold the catalogue of a large schema while it loads),
+// the new target is written once and read back in order for each index.
+// A count stored in the database wins (the target of -po keeps its 50).
+constexpr int32_t kSourceCachePages = 256;
+constexpr int32_t kTargetCachePages = 128;
+
 // An SQL string literal: the text between single quotes, inner quotes doubled.
 std::string SqlLiteral(std::string_view text) {
   std::string literal = "'";
@@ -241,6 +255,7 @@ bool CloneRun::AttachSource() {
   source_->SetPassword(side.Password);
   source_->SetCharacterSet(connection_charset_);
   source_->SetNoGarbageCollect(true);
+  source_->SetEmbeddedCachePages(kSourceCachePages);
   // The run reads; the source's own connect and transaction triggers must
   // not write anything while it does.
   source_->SetNoDatabaseTriggers(true);
@@ -265,6 +280,7 @@ bool CloneRun::PrepareTarget() {
   target_->SetPassword(side.Password);
   target_->SetCharacterSet(connection_charset_);
   target_->SetPageBuffers(50);
+  target_->SetEmbeddedCachePages(kTargetCachePages);
   // The target's database and DDL triggers would fire on the run's own
   // statements (and, in pump-only mode, on every commit of the copy).
   target_->SetNoDatabaseTriggers(true);

@@ -31,6 +31,13 @@ std::string FirstCountedString(const char* data, int length) {
   return std::string(data + 2, std::min(text_length, length - 2));
 }
 
+// A connection string with a colon names a server (host:path, inet://...);
+// the client library reads it so on this platform, where no local path may
+// hold one.
+bool NamesServer(std::string_view connection_string) {
+  return connection_string.find(':') != std::string_view::npos;
+}
+
 }  // namespace
 
 Connection::~Connection() {
@@ -45,7 +52,7 @@ void Connection::SetCharacterSet(TCharacterSet charset) {
   if (charset != codec_->charset()) codec_ = std::make_unique<TextCodec>(charset);
 }
 
-std::vector<char> Connection::ParameterBuffer(bool no_db_triggers) const {
+std::vector<char> Connection::ParameterBuffer(bool no_db_triggers, bool embedded_cache) const {
   std::vector<char> dpb = {isc_dpb_version1};
   if (!user_name_.empty()) AppendString(dpb, isc_dpb_user_name, user_name_);
   if (!password_.empty()) AppendString(dpb, isc_dpb_password, password_);
@@ -62,18 +69,39 @@ std::vector<char> Connection::ParameterBuffer(bool no_db_triggers) const {
     dpb.push_back(1);
     dpb.push_back(1);
   }
+  if (embedded_cache) {
+    // Per attachment: the client library takes the provider list from it,
+    // the engine the settings it allows per database.
+    std::string config = "Providers=Engine12\nDefaultDbCachePages=";
+    config += std::to_string(embedded_cache_pages_);
+    AppendString(dpb, isc_dpb_config, config);
+  }
   return dpb;
 }
 
 void Connection::Attach() {
   if (Connected()) Detach();
+  if (embedded_cache_pages_ > 0 && !NamesServer(database_name_)) {
+    try {
+      AttachTrying(true);
+      return;
+    } catch (const EDatabaseError&) {
+      // The engine in this process cannot open it (no rights to the file,
+      // no engine installed, no such file): the usual attach tries every
+      // way the client library knows and reports its own failure.
+    }
+  }
+  AttachTrying(false);
+}
+
+void Connection::AttachTrying(bool embedded_cache) {
   try {
-    AttachWith(ParameterBuffer(no_db_triggers_));
+    AttachWith(ParameterBuffer(no_db_triggers_, embedded_cache));
   } catch (const EDatabaseError& error) {
     // Skipping triggers is an administrator's right; a plain user attaches
     // as usual rather than not at all.
     if (!no_db_triggers_ || error.GDSCode() != isc_adm_task_denied) throw;
-    AttachWith(ParameterBuffer(false));
+    AttachWith(ParameterBuffer(false, embedded_cache));
   }
 }
 

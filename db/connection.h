@@ -58,6 +58,14 @@ class Connection {
   void SetForcedWrites(std::optional<bool> on) { forced_writes_ = on; }
   // isc_dpb_set_page_buffers with this count; 0 leaves the item out.
   void SetPageBuffers(int32_t buffers) { page_buffers_ = buffers; }
+  // The page cache the embedded engine gives the database when this
+  // attachment opens it: a per-database setting for this attachment only
+  // (isc_dpb_config), stored nowhere, and sent to the engine inside this
+  // process only, so that a server's cache, shared by its other users, is
+  // never sized by this program. A count stored in the database still
+  // wins, and so does a cache already open. When the embedded engine cannot
+  // open the database, Attach goes on as usual. 0 leaves the setting out.
+  void SetEmbeddedCachePages(int32_t pages) { embedded_cache_pages_ = pages; }
 
   // The connection string the connection was (or will be) opened with.
   const std::string& DatabaseName() const { return database_name_; }
@@ -95,7 +103,8 @@ class Connection {
   void Unregister(Transaction* transaction);
   void Register(Statement* statement);
   void Unregister(Statement* statement);
-  std::vector<char> ParameterBuffer(bool no_db_triggers) const;
+  std::vector<char> ParameterBuffer(bool no_db_triggers, bool embedded_cache) const;
+  void AttachTrying(bool embedded_cache);
   void AttachWith(const std::vector<char>& dpb);
   // Closes cursors and ends transactions before the attachment goes.
   void ReleaseDependents();
@@ -108,6 +117,7 @@ class Connection {
   bool no_db_triggers_ = false;
   std::optional<bool> forced_writes_;
   int32_t page_buffers_ = 0;
+  int32_t embedded_cache_pages_ = 0;
 
   isc_db_handle handle_ = 0;
   std::vector<Transaction*> transactions_;

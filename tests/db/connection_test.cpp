@@ -69,6 +69,53 @@ TEST(ConnectionTest, AttachesWithEveryParameterItemAndDetachesCommitting) {
   EXPECT_NE(test::RunIsql(path, "select A from T;").find("42"), std::string::npos);
 }
 
+// The page cache the engine gave the attached database.
+int32_t PageBuffersOf(Connection& connection) {
+  Transaction transaction(connection, TransactionOptions::ReadOnlySnapshot());
+  Statement statement(transaction);
+  statement.SetSQL("select MON$PAGE_BUFFERS from MON$DATABASE");
+  statement.Open();
+  return statement.AsInt32(0);
+}
+
+TEST(ConnectionTest, EmbeddedCacheSizesTheDatabaseUnlessACountIsStored) {
+  struct Case {
+    const char* what;
+    int32_t stored;  // isc_dpb_set_page_buffers on a first attachment, 0 for none
+    int32_t expected;
+  } cases[] = {
+      {"nothing stored", 0, 300},
+      {"a stored count", 60, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.File("db.fdb");
+    test::CreateDatabase(path);
+    Connection connection;
+    connection.SetDatabaseName(path);
+    connection.SetUserName("SYSDBA");
+    if (c.stored > 0) {
+      connection.SetPageBuffers(c.stored);
+      connection.Attach();
+      connection.Detach();
+      connection.SetPageBuffers(0);
+    }
+    connection.Attach();
+    ASSERT_NE(PageBuffersOf(connection), 300) << "the engine's default is the count under test";
+    connection.Detach();
+    // Sized when the database opens: the detach above closed it.
+    connection.SetEmbeddedCachePages(300);
+    connection.Attach();
+    EXPECT_EQ(PageBuffersOf(connection), c.expected);
+    connection.Detach();
+    // Nothing of it stays in the database.
+    connection.SetEmbeddedCachePages(0);
+    connection.Attach();
+    EXPECT_NE(PageBuffersOf(connection), 300);
+  }
+}
+
 TEST(ConnectionTest, CharacterSetChangesBetweenAttachments) {
   TempDir dir;
   const std::string path = dir.File("db.fdb");
@@ -138,18 +185,23 @@ TEST(ConnectionTest, FailedAttachesRaiseTheServerText) {
       // Nothing listens on this port: refused at once, no hang.
       {"127.0.0.1/3059:" + dir.File("x.fdb"), "Unable to complete network request"},
   };
-  for (const Case& c : cases) {
-    Connection connection;
-    connection.SetDatabaseName(c.database);
-    connection.SetUserName("SYSDBA");
-    try {
-      connection.Attach();
-      ADD_FAILURE() << "attached to " << c.database;
-    } catch (const EDatabaseError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.expected_text), std::string::npos)
-          << c.database << ": " << error.what();
-      EXPECT_NE(error.GDSCode(), 0);
-      EXPECT_FALSE(connection.Connected());
+  // An attachment that asks for an embedded cache first tries the engine of
+  // this process alone; its failure must not hide the usual report.
+  for (const int32_t cache_pages : {0, 300}) {
+    for (const Case& c : cases) {
+      Connection connection;
+      connection.SetDatabaseName(c.database);
+      connection.SetUserName("SYSDBA");
+      connection.SetEmbeddedCachePages(cache_pages);
+      try {
+        connection.Attach();
+        ADD_FAILURE() << "attached to " << c.database;
+      } catch (const EDatabaseError& error) {
+        EXPECT_NE(std::string(error.what()).find(c.expected_text), std::string::npos)
+            << c.database << " (cache " << cache_pages << "): " << error.what();
+        EXPECT_NE(error.GDSCode(), 0);
+        EXPECT_FALSE(connection.Connected());
+      }
     }
   }
 }
