@@ -14,12 +14,10 @@
 #include "clone/console_log.h"
 #include "clone/pump_report.h"
 #include "clone/pump_sql.h"
-#include "clone/row_reader.h"
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/lost_connection.h"
 #include "db/raw_insert.h"
-#include "db/row_buffer.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "metadata/meta_database.h"
@@ -32,6 +30,8 @@ constexpr TLogLevel kInfo = TLogLevel::llInfo;
 
 short BaseType(const XSQLVAR& var) { return static_cast<short>(var.sqltype & ~1); }
 
+bool IsNull(const XSQLVAR& var) { return (var.sqltype & 1) != 0 && *var.sqlind < 0; }
+
 // "    25000 records" and a carriage return alone, so that the next one
 // overwrites it on a terminal; flushed at once, as it reports progress.
 void WriteProgress(std::ostream& out, int32_t rows) {
@@ -43,25 +43,16 @@ void WriteProgress(std::ostream& out, int32_t rows) {
   out.flush();
 }
 
-// An array column of the result: where it is, and how the client library
-// describes it (looked up on the source for the same table and column).
-struct TArrayLayout {
-  int position = 0;
-  ISC_ARRAY_DESC descriptor{};
-};
-
 // What the row loop needs to know of a table's result, worked out once
 // after its SELECT is open.
 struct TResultLayout {
   std::vector<std::string> column_names;  // catalogue names, UTF-8
   std::vector<TPumpColumn> columns;       // for the failed-row report
   std::vector<int> blob_positions;
-  std::vector<TArrayLayout> arrays;       // in the query's ArrayColumns() order
 };
 
-TResultLayout DescribeResult(db::Statement& query, const db::Connection& source) {
+TResultLayout DescribeResult(XSQLDA& row, const db::Connection& source) {
   TResultLayout layout;
-  const XSQLDA& row = *query.RowDescriptor();
   for (int i = 0; i < row.sqld; ++i) {
     const XSQLVAR& var = row.sqlvar[i];
     layout.column_names.push_back(source.Decode(
@@ -77,8 +68,6 @@ TResultLayout DescribeResult(db::Statement& query, const db::Connection& source)
     }
     layout.columns.push_back(std::move(column));
   }
-  for (const db::ArrayColumn& array : query.ArrayColumns())
-    layout.arrays.push_back({array.position, array.descriptor});
   return layout;
 }
 
@@ -102,9 +91,9 @@ class TPump {
  private:
   void CopyTable(const TMetaTable& table);
   void CopyRows(const TMetaTable& table);
-  // Re-creates the row's blobs and arrays on the target and puts their new
-  // identifiers in the row's descriptor.
-  void ReplaceBlobsAndArrays(db::RowBuffer& row, const TResultLayout& layout);
+  // Re-creates the current row's blobs and arrays on the target and puts
+  // their new identifiers in the row descriptor.
+  void ReplaceBlobsAndArrays(XSQLDA& row, const std::vector<int>& blob_positions);
 
   db::Connection& target_;
   db::Transaction& target_transaction_;
@@ -152,39 +141,36 @@ void TPump::CopyTable(const TMetaTable& table) {
   source_transaction_.Commit();
 }
 
-void TPump::ReplaceBlobsAndArrays(db::RowBuffer& row, const TResultLayout& layout) {
-  XSQLDA& descriptor = *row.Descriptor();
-  for (const int position : layout.blob_positions) {
-    if (row.IsNull(position)) continue;
-    const ISC_QUAD id = db::CreateBlob(target_, target_transaction_, row.BlobContent(position));
-    std::memcpy(descriptor.sqlvar[position].sqldata, &id, sizeof id);
+void TPump::ReplaceBlobsAndArrays(XSQLDA& row, const std::vector<int>& blob_positions) {
+  for (const int position : blob_positions) {
+    XSQLVAR& var = row.sqlvar[position];
+    if (IsNull(var)) continue;
+    const ISC_QUAD id =
+        db::CreateBlob(target_, target_transaction_, source_.BlobContent(position));
+    std::memcpy(var.sqldata, &id, sizeof id);
   }
-  for (size_t i = 0; i < layout.arrays.size(); ++i) {
-    const TArrayLayout& array = layout.arrays[i];
-    if (row.IsNull(array.position)) continue;
+  for (const db::ArrayColumn& array : source_.ArrayColumns()) {
+    XSQLVAR& var = row.sqlvar[array.position];
+    if (IsNull(var)) continue;
     ISC_QUAD id{};
-    db::PutArray(target_, target_transaction_, id, array.descriptor, row.ArrayContent(i));
-    std::memcpy(descriptor.sqlvar[array.position].sqldata, &id, sizeof id);
+    db::PutArray(target_, target_transaction_, id, array.descriptor, array.content);
+    std::memcpy(var.sqldata, &id, sizeof id);
   }
 }
 
 void TPump::CopyRows(const TMetaTable& table) {
-  const TResultLayout layout = DescribeResult(source_, source_transaction_.GetConnection());
+  XSQLDA& row = *source_.RowDescriptor();
+  const TResultLayout layout = DescribeResult(row, source_transaction_.GetConnection());
   db::RawInsert insert(target_);
   insert.Prepare(target_transaction_, PumpInsertText(table.Name(), layout.column_names));
 
-  db::RowBuffer row(source_);
-  db::FetchedRow fetched;
-  // From here until it is destroyed, the reader alone uses the source query.
-  TRowReader reader(source_);
   int32_t rows = 0;         // rows written and kept
   int32_t uncommitted = 0;  // rows written since the last commit
-  while (reader.Next(fetched)) {
-    row.Load(fetched);
-    ReplaceBlobsAndArrays(row, layout);
+  while (!source_.Eof()) {
+    ReplaceBlobsAndArrays(row, layout.blob_positions);
     bool committing = false;
     try {
-      insert.Execute(target_transaction_, row.Descriptor());
+      insert.Execute(target_transaction_, &row);
       ++rows;
       ++uncommitted;
       if (failsafe_ || rows % commit_every_ == 0) {
@@ -199,12 +185,13 @@ void TPump::CopyRows(const TMetaTable& table) {
       // they no longer count as written.
       const int32_t lost = committing ? uncommitted : 0;
       rows -= lost;
-      ReportFailedRow(log_, error, row, layout.columns, lost);
+      ReportFailedRow(log_, error, source_, layout.columns, lost);
       log_.CountError();
       // Keeps the rows written before the failed one.
       target_transaction_.Commit();
       uncommitted = 0;
     }
+    source_.Next();
   }
 
   if (target_transaction_.Active()) {
@@ -213,7 +200,7 @@ void TPump::CopyRows(const TMetaTable& table) {
       WriteProgress(log_.Out(), rows);
     } catch (const EDatabaseError& error) {
       if (db::MeansLostConnection(error)) throw;
-      ReportFailedRow(log_, error, row, layout.columns, uncommitted);
+      ReportFailedRow(log_, error, source_, layout.columns, uncommitted);
       log_.CountError();
     }
   }

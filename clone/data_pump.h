@@ -2,11 +2,9 @@
 // the same name on the target, blobs and arrays included.
 //
 // Each table is read with one SELECT on the source query and written with
-// one INSERT prepared once on the target, whose input is the source's row
-// descriptor, so values are never converted on the way. The rows are
-// fetched on a thread of their own while the previous ones are written; a
-// bounded number of them (a few MiB, or one row with larger blobs) is held
-// in memory at a time.
+// one INSERT prepared once on the target; the fetched row descriptor is the
+// INSERT's input, so values are never converted or copied on the way. Only
+// the current row is held in memory.
 //
 // The target transaction is started when needed and committed every
 // `commit_interval` rows (every row with `failsafe`) and at the end of each

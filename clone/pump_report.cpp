@@ -2,7 +2,7 @@
 
 #include "clone/console_log.h"
 #include "db/database_error.h"
-#include "db/row_buffer.h"
+#include "db/statement.h"
 
 namespace tandelo {
 namespace {
@@ -12,7 +12,7 @@ constexpr TLogLevel kError = TLogLevel::llError;
 }  // namespace
 
 void ReportFailedRow(TRunLog& log, const EDatabaseError& error,
-                     const db::RowBuffer& source, std::span<const TPumpColumn> columns,
+                     const db::Statement& source, std::span<const TPumpColumn> columns,
                      int32_t lost_rows) {
   // Reading the values back as text costs something; skip it when nothing
   // would be written.

@@ -1,15 +1,16 @@
 #include "db/statement.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/status.h"
 #include "db/transaction.h"
-#include "db/value_text.h"
 
 namespace tandelo::db {
 namespace {
@@ -22,6 +23,44 @@ short BaseType(const XSQLVAR& var) { return static_cast<short>(var.sqltype & ~1)
 size_t ValueSize(const XSQLVAR& var) {
   const size_t length = static_cast<size_t>(var.sqllen);
   return BaseType(var) == SQL_VARYING ? length + 2 : length;
+}
+
+int64_t PowerOfTen(int exponent) {
+  int64_t value = 1;
+  while (exponent-- > 0) value *= 10;
+  return value;
+}
+
+// An exact numeric with its scale as decimal text: -1234 with scale -2 is
+// "-12.34".
+std::string ScaledToString(int64_t value, int scale) {
+  if (scale >= 0) return std::to_string(value * PowerOfTen(scale));
+  const bool negative = value < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  const size_t places = static_cast<size_t>(-scale);
+  if (digits.size() <= places) digits.insert(0, places - digits.size() + 1, '0');
+  digits.insert(digits.size() - places, ".");
+  return negative ? "-" + digits : digits;
+}
+
+std::string FormatDate(const ISC_DATE& date) {
+  std::tm time{};
+  isc_decode_sql_date(&date, &time);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.tm_year + 1900,
+                time.tm_mon + 1, time.tm_mday);
+  return text;
+}
+
+std::string FormatTime(const ISC_TIME& value) {
+  std::tm time{};
+  isc_decode_sql_time(&value, &time);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%04u", time.tm_hour, time.tm_min,
+                time.tm_sec, static_cast<unsigned>(value % 10000));
+  return text;
 }
 
 size_t ArrayByteLength(const ISC_ARRAY_DESC& descriptor) {
@@ -307,9 +346,7 @@ void Statement::ReadBlob(const ISC_QUAD& id, std::string& content) const {
   isc_open_blob2(status, connection_.Handle(), transaction_.Handle(), &blob, &blob_id, 0,
                  nullptr);
   CheckStatus(status);
-  // A buffer of 64 KiB makes the remote client allocate (and give back to
-  // the system) one of that size for every blob it reads.
-  char segment[16384];
+  char segment[65535];
   for (;;) {
     unsigned short length = 0;
     const ISC_STATUS result = isc_get_segment(status, &blob, &length, sizeof segment, segment);
@@ -388,8 +425,35 @@ double Statement::AsDouble(int column) const {
 std::string Statement::AsString(int column) const {
   if (IsNull(column)) return {};
   const XSQLVAR& var = Column(column);
-  if (BaseType(var) == SQL_BLOB) return AsBlobText(column);
-  return ValueText(var, connection_);
+  const char* data = var.sqldata;
+  char text[64];
+  switch (BaseType(var)) {
+    case SQL_TEXT:
+      return connection_.Decode(std::string_view(data, static_cast<size_t>(var.sqllen)));
+    case SQL_VARYING: {
+      const auto length = *reinterpret_cast<const unsigned short*>(data);
+      return connection_.Decode(std::string_view(data + 2, length));
+    }
+    case SQL_SHORT: return ScaledToString(*reinterpret_cast<const short*>(data), var.sqlscale);
+    case SQL_LONG: return ScaledToString(*reinterpret_cast<const ISC_LONG*>(data), var.sqlscale);
+    case SQL_INT64:
+      return ScaledToString(*reinterpret_cast<const ISC_INT64*>(data), var.sqlscale);
+    case SQL_FLOAT:
+      std::snprintf(text, sizeof text, "%.9g", *reinterpret_cast<const float*>(data));
+      return text;
+    case SQL_DOUBLE:
+      std::snprintf(text, sizeof text, "%.17g", *reinterpret_cast<const double*>(data));
+      return text;
+    case SQL_TYPE_DATE: return FormatDate(*reinterpret_cast<const ISC_DATE*>(data));
+    case SQL_TYPE_TIME: return FormatTime(*reinterpret_cast<const ISC_TIME*>(data));
+    case SQL_TIMESTAMP: {
+      const auto* stamp = reinterpret_cast<const ISC_TIMESTAMP*>(data);
+      return FormatDate(stamp->timestamp_date) + " " + FormatTime(stamp->timestamp_time);
+    }
+    case SQL_BOOLEAN: return *reinterpret_cast<const unsigned char*>(data) ? "TRUE" : "FALSE";
+    case SQL_BLOB: return AsBlobText(column);
+    default: return {};
+  }
 }
 
 std::string Statement::AsBlobText(int column) const {
@@ -405,17 +469,6 @@ std::string Statement::AsBlobText(int column) const {
 const std::string& Statement::BlobContent(int column) const {
   Column(column);
   return blob_contents_[static_cast<size_t>(column)];
-}
-
-void Statement::TakeRow(FetchedRow& row) {
-  row.data.assign(output_buffer_.begin(), output_buffer_.end());
-  row.nulls.assign(output_nulls_.begin(), output_nulls_.end());
-  // Swapping hands the contents over without a copy and gives the
-  // statement buffers to fill again.
-  row.blobs.resize(blob_contents_.size());
-  for (size_t i = 0; i < blob_contents_.size(); ++i) row.blobs[i].swap(blob_contents_[i]);
-  row.arrays.resize(arrays_.size());
-  for (size_t i = 0; i < arrays_.size(); ++i) row.arrays[i].swap(arrays_[i].content);
 }
 
 }  // namespace tandelo::db

@@ -22,8 +22,6 @@
 
 #include <ibase.h>
 
-#include "db/fetched_row.h"
-
 namespace tandelo::db {
 
 class Connection;
@@ -90,14 +88,9 @@ class Statement {
   const std::string& BlobContent(int column) const;
   // The array columns of the result, with the current row's content.
   const std::vector<ArrayColumn>& ArrayColumns() const { return arrays_; }
-  // Moves the current row, blob and array contents included, into `row`,
-  // whose buffers the statement keeps for the rows to come; the current
-  // row's contents read as empty afterwards.
-  void TakeRow(FetchedRow& row);
 
  private:
   friend class Connection;
-  friend class RowBuffer;
 
   struct FreeDeleter {
     void operator()(XSQLDA* descriptor) const;
