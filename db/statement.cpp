@@ -346,7 +346,10 @@ void Statement::ReadBlob(const ISC_QUAD& id, std::string& content) const {
   isc_open_blob2(status, connection_.Handle(), transaction_.Handle(), &blob, &blob_id, 0,
                  nullptr);
   CheckStatus(status);
-  char segment[65535];
+  // A buffer of 64 KiB makes the remote client allocate (and give back to
+  // the system) one of that size for every blob it reads: a system call and
+  // a flush of every processor's address cache per blob.
+  char segment[16384];
   for (;;) {
     unsigned short length = 0;
     const ISC_STATUS result = isc_get_segment(status, &blob, &length, sizeof segment, segment);
