@@ -18,6 +18,7 @@
 #include "db/database_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "metadata/identifier_quoting.h"
 #include "metadata/meta_collation.h"
 #include "metadata/meta_comment.h"
 #include "metadata/meta_constraint.h"
@@ -54,16 +55,6 @@ constexpr TLogLevel kError = TLogLevel::llError;
 // A count stored in the database wins (the target of -po keeps its 50).
 constexpr int32_t kSourceCachePages = 256;
 constexpr int32_t kTargetCachePages = 128;
-
-// An SQL string literal: the text between single quotes, inner quotes doubled.
-std::string SqlLiteral(std::string_view text) {
-  std::string literal = "'";
-  for (char c : text) {
-    literal += c;
-    if (c == '\'') literal += '\'';
-  }
-  return literal + "'";
-}
 
 // Writes the script next to its final place and renames it there, so that a
 // failed write never leaves a half-written file behind.

@@ -83,4 +83,13 @@ std::string UnquoteIdentifier(std::string_view name) {
   return result;
 }
 
+std::string SqlLiteral(std::string_view text) {
+  std::string literal = "'";
+  for (char c : text) {
+    literal += c;
+    if (c == '\'') literal += '\'';
+  }
+  return literal + "'";
+}
+
 }  // namespace tandelo

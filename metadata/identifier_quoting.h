@@ -1,4 +1,5 @@
-// The one quoting rule for names written into SQL, and its reverse.
+// The one quoting rule for names written into SQL, and its reverse; and the
+// one for text written into SQL as a string literal.
 //
 // Node names are held in "node form": the catalogue name passed through
 // MetaQuote, so a keyword, a name not all upper case, or a name holding
@@ -18,5 +19,8 @@ std::string MetaQuote(std::string_view name);
 std::string QuoteIdentifier(std::string_view name);
 // Node form back to catalogue form (for query parameters).
 std::string UnquoteIdentifier(std::string_view name);
+// `text` as an SQL string literal: between single quotes, each single quote
+// in it doubled.
+std::string SqlLiteral(std::string_view text);
 
 }  // namespace tandelo

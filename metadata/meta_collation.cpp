@@ -6,19 +6,6 @@
 #include "metadata/meta_field.h"
 
 namespace tandelo {
-namespace {
-
-// An SQL string literal: the text between single quotes, inner quotes doubled.
-std::string SqlLiteral(std::string_view text) {
-  std::string literal = "'";
-  for (char c : text) {
-    literal += c;
-    if (c == '\'') literal += '\'';
-  }
-  return literal + "'";
-}
-
-}  // namespace
 
 void TMetaCollation::LoadCollation(db::Statement& list) {
   FName = MetaQuote(TrimCatalogue(list.AsString(0)));

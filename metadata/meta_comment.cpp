@@ -22,12 +22,9 @@ void TMetaComment::Assign(std::string_view kind,
 void TMetaComment::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   stream += "COMMENT ON ";
   stream += FName;
-  stream += " IS '";
-  for (char c : FText) {
-    if (c == '\'') stream += '\'';
-    stream += c;
-  }
-  stream += "';";
+  stream += " IS ";
+  stream += SqlLiteral(FText);
+  stream += ";";
 }
 
 TMetaComment& TMetaDatabase::Comments(int i) const {

@@ -17,12 +17,9 @@ void TMetaException::LoadException(db::Statement& list) {
 void TMetaException::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   stream += "CREATE EXCEPTION ";
   stream += Name();
-  stream += " '";
-  for (char c : FMessage) {
-    if (c == '\'') stream += '\'';
-    stream += c;
-  }
-  stream += "';";
+  stream += " ";
+  stream += SqlLiteral(FMessage);
+  stream += ";";
 }
 
 TMetaException& TMetaDatabase::Exceptions(int i) const {

@@ -23,16 +23,6 @@ constexpr int16_t kRelationObject = 0;
 constexpr int16_t kTemporaryPreserveRows = 4;
 constexpr int16_t kTemporaryDeleteRows = 5;
 
-// An SQL string literal: the text between single quotes, inner quotes doubled.
-std::string SqlLiteral(std::string_view text) {
-  std::string literal = "'";
-  for (char c : text) {
-    literal += c;
-    if (c == '\'') literal += '\'';
-  }
-  return literal + "'";
-}
-
 // The rows of a trigger query, each into a new trigger of `list`.
 void LoadTriggers(TMetaNode& owner, int list, db::Statement& triggers,
                   const std::string& catalogue_name) {

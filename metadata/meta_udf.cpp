@@ -7,19 +7,6 @@
 #include "metadata/meta_field.h"
 
 namespace tandelo {
-namespace {
-
-// `value` between single quotes, each single quote in it doubled.
-void SaveStringLiteral(std::string& stream, std::string_view value) {
-  stream += '\'';
-  for (char c : value) {
-    if (c == '\'') stream += '\'';
-    stream += c;
-  }
-  stream += '\'';
-}
-
-}  // namespace
 
 TMetaUDF::TMetaUDF(TMetaNode* owner) : TMetaNode(owner) {
   AddChildList();  // kFields
@@ -74,9 +61,9 @@ void TMetaUDF::SaveToDDLNode(std::string& stream, TDDLOptions options) const {
     stream += std::to_string(FReturn);
   }
   stream += "\r\n  ENTRY_POINT ";
-  SaveStringLiteral(stream, FEntry);
+  stream += SqlLiteral(FEntry);
   stream += " MODULE_NAME ";
-  SaveStringLiteral(stream, FModule);
+  stream += SqlLiteral(FModule);
   stream += ';';
 }
 
