@@ -3,6 +3,7 @@
 // pump, and reports what failed.
 #include "clone/clone_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,26 +33,11 @@
 #include "db/text_codec.h"
 #include "db/transaction.h"
 #include "metadata/identifier_quoting.h"
-#include "metadata/meta_character_set.h"
-#include "metadata/meta_collation.h"
-#include "metadata/meta_comment.h"
-#include "metadata/meta_constraint.h"
 #include "metadata/meta_database.h"
-#include "metadata/meta_database_grant.h"
-#include "metadata/meta_database_trigger.h"
-#include "metadata/meta_exception.h"
-#include "metadata/meta_filter.h"
-#include "metadata/meta_function.h"
 #include "metadata/meta_field.h"
 #include "metadata/meta_generator.h"
-#include "metadata/meta_grant.h"
-#include "metadata/meta_mapping.h"
-#include "metadata/meta_package.h"
-#include "metadata/meta_procedure.h"
-#include "metadata/meta_role.h"
 #include "metadata/meta_table.h"
-#include "metadata/meta_trigger.h"
-#include "metadata/meta_udf.h"
+#include "metadata/object_kinds.h"
 #include "metadata/pump_order.h"
 
 namespace tandelo {
@@ -73,6 +59,12 @@ constexpr TLogLevel kError = TLogLevel::llError;
 // A count stored in the database wins (the target of -po keeps its 50).
 constexpr int32_t kSourceCachePages = 256;
 constexpr int32_t kTargetCachePages = 128;
+
+// The step the run leaves out, for tests only (LeaveOutKindForTests).
+std::optional<TObjectKind>& LeftOutKind() {
+  static std::optional<TObjectKind> kind;
+  return kind;
+}
 
 // Writes the script next to its final place and renames it there, so that a
 // failed write never leaves a half-written file behind.
@@ -140,29 +132,17 @@ class CloneRun {
   bool TargetReadyForRows(const TPumpOrder& order);
   void ReattachTarget(TCharacterSet charset);
   void CreateTarget();
-  void CreateObjects();
   void ReadGeneratorValues();
-  void SyncGenerators();
-  // The values SyncGenerators gave the copy, for the census.
+  // The values the step of generator values gave the copy, for the census.
   std::map<std::string, std::string> CopiedGeneratorValues() const;
-  void AddConstraintsAndGrants();
   void WriteReport(std::string_view title, db::Connection& connection, const TDatabase& side);
   void Execute(std::string_view line_format, const std::string& name, const std::string& sql);
-  // A phase of objects an older catalogue does not know: its header only when
-  // it has statements, so that the log of a database without any stays as
-  // it always was.
-  struct NamedStatement {
-    std::string name;
-    std::string sql;
-    // The kind of a routine or trigger whose source the catalogue does not
-    // keep (only its compiled form): `sql` cannot recreate it.
-    std::string_view no_source_kind = {};
-  };
-  // The text of an object of this kind whose stored source may be empty.
-  static NamedStatement Code(std::string_view kind, const std::string& name,
-                             const std::string& source, std::string sql);
-  void Execute(const NamedStatement& statement, std::string_view line_format = "  %s");
-  void OptionalPhase(std::string_view header, const std::vector<NamedStatement>& statements);
+  // A statement of the kind table; one that cannot be recreated is reported
+  // by name and counted instead.
+  void Execute(const TKindStatement& statement, std::string_view line_format);
+  // The steps of the kind table that belong to `stage`, each under its
+  // header.
+  void RunStage(TKindStage stage);
   void RestoreForcedWrites();
   void Release();
 
@@ -391,7 +371,7 @@ CloneRun::Outcome CloneRun::Steps() {
     CheckInterruption();
     activity_ = "while creating the target database";
     CreateTarget();
-    CreateObjects();
+    RunStage(TKindStage::kBeforeRows);
   }
 
   Phase("\r\nPump Data");
@@ -428,8 +408,8 @@ CloneRun::Outcome CloneRun::Steps() {
   // Generators live outside transactions: read after the last row, none of
   // them is behind the keys the copy holds.
   ReadGeneratorValues();
-  SyncGenerators();
-  if (!settings_.PumpOnly) AddConstraintsAndGrants();
+  RunStage(TKindStage::kValuesAfterRows);
+  if (!settings_.PumpOnly) RunStage(TKindStage::kAfterRows);
   // A signal that came during the last statement is not lost either.
   CheckInterruption();
   CloseWithCensus(settings_, log_, CopiedGeneratorValues());
@@ -618,95 +598,18 @@ void CloneRun::Execute(std::string_view line_format, const std::string& name,
   ExecuteDDL(log_, *target_transaction_, sql);
 }
 
-CloneRun::NamedStatement CloneRun::Code(std::string_view kind, const std::string& name,
-                                        const std::string& source, std::string sql) {
-  return {name, std::move(sql), TrimCatalogue(source).empty() ? kind : std::string_view()};
-}
-
 // An object without its source is reported by name and counted instead of
 // failing with an empty body.
-void CloneRun::Execute(const NamedStatement& statement, std::string_view line_format) {
-  if (statement.no_source_kind.empty()) {
+void CloneRun::Execute(const TKindStatement& statement, std::string_view line_format) {
+  if (statement.refusal.empty()) {
     Execute(line_format, statement.name, statement.sql);
+    if (!statement.followup.empty())
+      ExecuteDDL(log_, *target_transaction_, statement.followup);
     return;
   }
   log_.LogFmt(line_format, {statement.name}, kInfo);
-  log_.Log(MissingSourceMessage(statement.no_source_kind, statement.name), kError);
+  log_.Log(statement.refusal, kError);
   log_.CountError();
-}
-
-void CloneRun::OptionalPhase(std::string_view header,
-                             const std::vector<NamedStatement>& statements) {
-  if (statements.empty()) return;
-  Phase(header);
-  for (const NamedStatement& statement : statements) Execute(statement);
-}
-
-void CloneRun::CreateObjects() {
-  TMetaDatabase& db = *schema_;
-  std::vector<NamedStatement> properties;
-  if (db.Linger() > 0) properties.push_back({"LINGER", db.AsLingerDDL()});
-  OptionalPhase("\r\nSet Database Properties", properties);
-  Phase("\r\nCreate Roles");
-  for (int i = 0; i < db.RolesCount(); ++i)
-    Execute("  %s", db.Roles(i).Name(), db.Roles(i).AsFullDDL());
-  Phase("\r\nCreate UDF");
-  for (int i = 0; i < db.UDFSCount(); ++i)
-    Execute("  %s", db.UDFS(i).Name(), db.UDFS(i).AsFullDDL());
-  std::vector<NamedStatement> filters;
-  for (int i = 0; i < db.FiltersCount(); ++i)
-    filters.push_back({db.Filters(i).Name(), db.Filters(i).AsFullDDL()});
-  OptionalPhase("\r\nDeclare Filters", filters);
-  // Domains and columns may name them.
-  std::vector<NamedStatement> collations;
-  for (int i = 0; i < db.CollationsCount(); ++i)
-    collations.push_back({db.Collations(i).Name(), db.Collations(i).AsFullDDL()});
-  OptionalPhase("\r\nCreate Collations", collations);
-  Phase("\r\nCreate Domains");
-  for (int i = 0; i < db.DomainsCount(); ++i)
-    Execute("  %s", db.Domains(i).Name(), db.Domains(i).AsFullDDL());
-  Phase("\r\nCreate Generators");
-  for (int i = 0; i < db.GeneratorsCount(); ++i)
-    Execute("  %s", db.Generators(i).Name(), db.Generators(i).AsCreateDLL());
-  Phase("\r\nCreate Exceptions");
-  for (int i = 0; i < db.ExceptionsCount(); ++i)
-    Execute("  %s", db.Exceptions(i).Name(), db.Exceptions(i).AsFullDDL());
-  Phase("\r\nCreate Empty Procedures");
-  for (int i = 0; i < db.ProceduresCount(); ++i)
-    Execute("  %s", db.Procedures(i).Name(), db.Procedures(i).AsCreateEmptyDDL());
-  std::vector<NamedStatement> functions;
-  for (int i = 0; i < db.FunctionsCount(); ++i)
-    functions.push_back({db.Functions(i).Name(), db.Functions(i).AsCreateEmptyDDL()});
-  OptionalPhase("\r\nCreate Empty Functions", functions);
-  // A package header compiles without its body, so every packaged routine
-  // can be called from here on; a header that names a table column's type
-  // waits for the tables.
-  std::vector<NamedStatement> early_packages, late_packages;
-  for (int i = 0; i < db.PackagesCount(); ++i) {
-    const TMetaPackage& package = db.Packages(i);
-    (package.UsesColumnTypes() ? late_packages : early_packages)
-        .push_back({package.Name(), package.AsFullDDL()});
-  }
-  OptionalPhase("\r\nCreate Packages", early_packages);
-  Phase("\r\nCreate Tables");
-  for (int i = 0; i < db.TablesCount(); ++i)
-    Execute("  %s", db.Tables(i).Name(), db.Tables(i).AsFullDDLNode());
-  OptionalPhase("\r\nCreate Packages After Tables", late_packages);
-  Phase("\r\nCreate Views");
-  for (const TMetaView* view : db.ViewsBeforeIndices())
-    Execute("  %s", view->Name(), view->AsFullDDLNode());
-  // After the domains and tables: a text column keeps the collation it was
-  // made with, the set's own one included, while the code compiled from here
-  // on takes the new default as the source's did.
-  std::vector<NamedStatement> defaults;
-  for (int i = 0; i < db.CharacterSetsCount(); ++i)
-    defaults.push_back({db.CharacterSets(i).Name(), db.CharacterSets(i).AsFullDDL()});
-  OptionalPhase("\r\nSet Default Collations", defaults);
-  // Expressions that read other tables or views, now that all exist.
-  std::vector<NamedStatement> computed;
-  for (const TMetaTableField* field : db.ComputedFieldsAfterTables())
-    computed.push_back({field->Parent()->Name() + "." + field->Name(), field->AsComputedDDL()});
-  OptionalPhase("\r\nCreate Computed Fields", computed);
 }
 
 void CloneRun::ReadGeneratorValues() {
@@ -731,155 +634,27 @@ std::map<std::string, std::string> CloneRun::CopiedGeneratorValues() const {
   return values;
 }
 
-void CloneRun::SyncGenerators() {
-  TMetaDatabase& db = *schema_;
-  Phase("\r\nSync Generators");
-  for (int i = 0; i < db.GeneratorsCount(); ++i)
-    Execute("  %s", db.Generators(i).Name(), db.Generators(i).AsAlterDDL());
-  // Rows were copied with their own identity values; the sequences go on
-  // from where the source's stood.
-  for (int t = 0; t < db.TablesCount(); ++t) {
-    const TMetaTable& table = db.Tables(t);
-    for (int i = 0; i < table.FieldsCount(); ++i)
-      if (table.Fields(i).IsIdentity())
-        Execute("  %s", table.Name() + "." + table.Fields(i).Name(),
-                table.Fields(i).AsRestartDDL());
-  }
-}
-
-void CloneRun::AddConstraintsAndGrants() {
-  TMetaDatabase& db = *schema_;
-  Phase("\r\nCreate Unique Indices");
-  for (int t = 0; t < db.TablesCount(); ++t)
-    for (int i = 0; i < db.Tables(t).UniquesCount(); ++i)
-      Execute("  %s", db.Tables(t).Uniques(i).Name(), db.Tables(t).Uniques(i).AsFullDDL());
-  Phase("\r\nCreate Primary Keys Constraints");
-  for (int t = 0; t < db.TablesCount(); ++t)
-    for (int i = 0; i < db.Tables(t).PrimaryCount(); ++i)
-      Execute("  %s", db.Tables(t).Primary(i).Name(), db.Tables(t).Primary(i).AsFullDDL());
-  Phase("\r\nCreate Foreign Keys Constraints");
-  for (int t = 0; t < db.TablesCount(); ++t)
-    for (int i = 0; i < db.Tables(t).ForeignCount(); ++i)
-      Execute("  %s", db.Tables(t).Foreign(i).Name(), db.Tables(t).Foreign(i).AsFullDDL());
-  Phase("\r\nCreate Indices");
-  for (int t = 0; t < db.TablesCount(); ++t) {
-    for (int i = 0; i < db.Tables(t).IndicesCount(); ++i) {
-      const TMetaIndex& index = db.Tables(t).Indices(i);
-      if (index.IsUnrecreatable()) {
-        log_.LogFmt("  %s", {index.Name()}, kInfo);
-        log_.Log(index.UnrecreatableMessage(), kError);
-        log_.CountError();
-        continue;
-      }
-      const std::string text = index.AsFullDDL();
-      // An inactive index is two statements: create it, then deactivate it.
-      // The second is the last line; the expression may hold line breaks.
-      const size_t split = index.Active() ? std::string::npos : text.rfind("\r\n");
-      Execute("  %s", index.Name(), text.substr(0, split));
-      if (split != std::string::npos)
-        ExecuteDDL(log_, *target_transaction_, text.substr(split + 2));
+// Every step of the kind table that belongs to `stage`, in the table's
+// order; a step whose header stands only with objects is left out
+// without them.
+void CloneRun::RunStage(TKindStage stage) {
+  for (const TKindStep& step : kKindSteps) {
+    if (step.stage != stage || LeftOutKind() == step.kind) continue;
+    const std::vector<TKindStatement> statements = KindStatements(*schema_, step.kind);
+    const bool any = std::any_of(statements.begin(), statements.end(),
+                                 [](const TKindStatement& s) { return !s.script_only; });
+    if (!SectionShown(step.shown, step, *schema_, any)) continue;
+    Phase("\r\n" + std::string(step.phase));
+    for (const TKindStatement& statement : statements) {
+      if (statement.script_only) continue;
+      Execute(statement, step.lines[static_cast<size_t>(statement.part)]);
     }
   }
-  // Views whose query names an index, and the views that select from them.
-  std::vector<NamedStatement> views;
-  for (const TMetaView* view : db.ViewsAfterIndices())
-    views.push_back({view->Name(), view->AsFullDDLNode()});
-  OptionalPhase("\r\nCreate Views After Indices", views);
-  Phase("\r\nCreate Check Constraints");
-  for (int t = 0; t < db.TablesCount(); ++t)
-    for (int i = 0; i < db.Tables(t).ChecksCount(); ++i)
-      Execute("  %s", db.Tables(t).Checks(i).Name(), db.Tables(t).Checks(i).AsFullDDL());
-  Phase("\r\nCreate Triggers");
-  for (int t = 0; t < db.TablesCount(); ++t)
-    for (int i = 0; i < db.Tables(t).TriggersCount(); ++i) {
-      const TMetaTrigger& trigger = db.Tables(t).Triggers(i);
-      Execute(Code("Trigger", trigger.Name(), trigger.Source(), trigger.AsFullDDL()));
-    }
-  Phase("\r\nCreate Views");
-  for (int v = 0; v < db.ViewsCount(); ++v)
-    for (int i = 0; i < db.Views(v).TriggersCount(); ++i) {
-      const TMetaTrigger& trigger = db.Views(v).Triggers(i);
-      Execute(Code("Trigger", trigger.Name(), trigger.Source(), trigger.AsFullDDL()));
-    }
-  Phase("\r\nCreate Procedures Code");
-  for (int i = 0; i < db.ProceduresCount(); ++i) {
-    const TMetaProcedure& procedure = db.Procedures(i);
-    Execute(Code("Procedure", procedure.Name(), procedure.Source(), procedure.AsAlterDDL()));
-  }
-  std::vector<NamedStatement> statements;
-  for (int i = 0; i < db.FunctionsCount(); ++i) {
-    const TMetaFunction& function = db.Functions(i);
-    statements.push_back(
-        Code("Function", function.Name(), function.Source(), function.AsAlterDDL()));
-  }
-  OptionalPhase("\r\nCreate Functions Code", statements);
-  statements.clear();
-  for (int i = 0; i < db.PackagesCount(); ++i)
-    if (db.Packages(i).HasBody())
-      statements.push_back({db.Packages(i).Name(), db.Packages(i).AsBodyDDL()});
-  OptionalPhase("\r\nCreate Packages Bodies", statements);
-  // Once the code is in place: a DDL trigger would fire on the statements
-  // that set it, a transaction trigger on every commit of this run. Grants
-  // may name these triggers, so they come before the grants.
-  statements.clear();
-  for (const TMetaDatabaseTrigger* trigger : db.DatabaseTriggersInCreationOrder())
-    statements.push_back(
-        Code("Trigger", trigger->Name(), trigger->Source(), trigger->AsFullDDL()));
-  OptionalPhase("\r\nCreate Database Triggers", statements);
-
-  Phase("\r\nGrant Roles");
-  for (int r = 0; r < db.RolesCount(); ++r)
-    for (int i = 0; i < db.Roles(r).GrantsCount(); ++i)
-      Execute("  %s", db.Roles(r).Grants(i).Name(), db.Roles(r).Grants(i).AsFullDDL());
-  Phase("\r\nGrant Tables and Fields");
-  for (int t = 0; t < db.TablesCount(); ++t) {
-    const TMetaTable& table = db.Tables(t);
-    for (int i = 0; i < table.GrantsCount(); ++i)
-      Execute("  Table %s", table.Grants(i).Name(), table.Grants(i).AsFullDDL());
-    for (int i = 0; i < table.FieldsGrantsCount(); ++i)
-      Execute("  Field: %s", table.FieldsGrants(i).Name(), table.FieldsGrants(i).AsFullDDL());
-  }
-  Phase("\r\nGrant Views and Fields");
-  for (int v = 0; v < db.ViewsCount(); ++v) {
-    const TMetaView& view = db.Views(v);
-    for (int i = 0; i < view.GrantsCount(); ++i)
-      Execute("  View %s", view.Grants(i).Name(), view.Grants(i).AsFullDDL());
-    for (int i = 0; i < view.FieldsGrantsCount(); ++i)
-      Execute("  Field %s", view.FieldsGrants(i).Name(), view.FieldsGrants(i).AsFullDDL());
-  }
-  Phase("\r\nGrant Procedures");
-  for (int p = 0; p < db.ProceduresCount(); ++p)
-    for (int i = 0; i < db.Procedures(p).GrantsCount(); ++i)
-      Execute("  %s", db.Procedures(p).Grants(i).Name(), db.Procedures(p).Grants(i).AsFullDDL());
-  statements.clear();
-  for (int f = 0; f < db.FunctionsCount(); ++f)
-    for (int i = 0; i < db.Functions(f).GrantsCount(); ++i)
-      statements.push_back(
-          {db.Functions(f).Grants(i).Name(), db.Functions(f).Grants(i).AsFullDDL()});
-  OptionalPhase("\r\nGrant Functions", statements);
-  statements.clear();
-  for (int p = 0; p < db.PackagesCount(); ++p)
-    for (int i = 0; i < db.Packages(p).GrantsCount(); ++i)
-      statements.push_back(
-          {db.Packages(p).Grants(i).Name(), db.Packages(p).Grants(i).AsFullDDL()});
-  OptionalPhase("\r\nGrant Packages", statements);
-  statements.clear();
-  for (int i = 0; i < db.DatabaseGrantsCount(); ++i)
-    statements.push_back({db.DatabaseGrants(i).Name(), db.DatabaseGrants(i).AsFullDDL()});
-  OptionalPhase("\r\nGrant Usage and DDL Privileges", statements);
-  // Mappings may name any role.
-  statements.clear();
-  for (int i = 0; i < db.MappingsCount(); ++i)
-    statements.push_back({db.Mappings(i).Name(), db.Mappings(i).AsFullDDL()});
-  OptionalPhase("\r\nCreate Mappings", statements);
-  // Comments last: every object they name exists by now.
-  statements.clear();
-  for (int i = 0; i < db.CommentsCount(); ++i)
-    statements.push_back({db.Comments(i).Name(), db.Comments(i).AsFullDDL()});
-  OptionalPhase("\r\nComments", statements);
 }
 
 }  // namespace
+
+void LeaveOutKindForTests(std::optional<TObjectKind> kind) { LeftOutKind() = kind; }
 
 TRunOutcome CloneDatabase(const CloneSettings& settings, Console console) {
   TRunLog log(console, settings.Verbose);

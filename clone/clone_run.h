@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "clone/clone_settings.h"
 
 namespace tandelo {
+
+enum class TObjectKind;
 
 // Where a run writes: standard output and standard error in the program,
 // string streams in tests.
@@ -28,5 +31,11 @@ struct TRunOutcome {
 // An error that ends the run leaves it as an exception, after every resource
 // of the run has been released.
 TRunOutcome CloneDatabase(const CloneSettings& settings, Console console);
+
+// For tests only: the runs that follow leave out the step of this kind of
+// the kind table (metadata/object_kinds.h), header and statements, as a run
+// that never learnt the kind would, so that a test can see the census find
+// what the copy lacks. std::nullopt gives the runs every step again.
+void LeaveOutKindForTests(std::optional<TObjectKind> kind);
 
 }  // namespace tandelo

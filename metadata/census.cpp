@@ -12,6 +12,7 @@
 #include "db/stored_settings.h"
 #include "db/transaction.h"
 #include "metadata/census_kinds.h"
+#include "metadata/object_kinds.h"
 
 namespace tandelo {
 namespace {
@@ -256,6 +257,18 @@ void ApplyExpectations(const TCensusKind& kind, TObjects& source,
   }
 }
 
+// Every census kind once, in the order the kind table first names it
+// (every kind is named: object_kinds.cpp checks it as it compiles).
+std::vector<const TCensusKind*> KindsInCreationOrder() {
+  std::vector<const TCensusKind*> kinds;
+  for (const TKindStep& step : kKindSteps)
+    for (std::string_view name : step.census.Kinds())
+      for (const TCensusKind& kind : kCensusKinds)
+        if (kind.Kind == name && std::find(kinds.begin(), kinds.end(), &kind) == kinds.end())
+          kinds.push_back(&kind);
+  return kinds;
+}
+
 constexpr std::string_view kTablesWithRows =
     "select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
     "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null "
@@ -296,10 +309,10 @@ std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connectio
   db::Transaction source_transaction(source, db::TransactionOptions::ReadOnlySnapshot());
   db::Transaction target_transaction(target, db::TransactionOptions::ReadOnlySnapshot());
   std::vector<std::string> lines;
-  for (const TCensusKind& kind : kCensusKinds) {
-    TObjects source_objects = ReadKind(source, source_transaction, kind);
-    ApplyExpectations(kind, source_objects, expectations);
-    CompareKind(kind, source_objects, ReadKind(target, target_transaction, kind), lines);
+  for (const TCensusKind* kind : KindsInCreationOrder()) {
+    TObjects source_objects = ReadKind(source, source_transaction, *kind);
+    ApplyExpectations(*kind, source_objects, expectations);
+    CompareKind(*kind, source_objects, ReadKind(target, target_transaction, *kind), lines);
   }
   return lines;
 }

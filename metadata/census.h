@@ -34,7 +34,8 @@ struct TCensusExpectations {
   std::map<std::string, std::string> GeneratorValues;
 };
 
-// Every kind of census_kinds.h, object by object and property by property.
+// Every kind of census_kinds.h, in the order of creation (object_kinds.h),
+// object by object and property by property.
 std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connection& target,
                                            const TCensusExpectations& expectations = {});
 

@@ -11,10 +11,10 @@
 // dates, compiled forms, statistics). Text comes back as the catalogue holds
 // it; the census trims and compares.
 //
-// A kind the census should compare is one more entry: nothing else in the
-// census changes. An entry stands on its own (no entry refers to another),
-// so a table of every object kind can hold one per row beside its loader
-// and its place in the creation order.
+// A kind the census should compare is one more entry here, named by the
+// steps of the kind table (object_kinds.h) that create its objects: the
+// census compares the kinds in the order of creation. An entry stands on
+// its own (no entry refers to another).
 #pragma once
 
 #include <span>
@@ -191,7 +191,8 @@ inline constexpr TCensusColumn kMapping[] = {
 
 }  // namespace census_detail
 
-// Every kind the census compares, in the order its lines come out.
+// Every kind the census compares; its lines come out in the order of the
+// kind table.
 inline constexpr TCensusKind kCensusKinds[] = {
     {"Database", "%1", 1, census_detail::kDatabase,
      "select 'settings', trim(RDB$CHARACTER_SET_NAME), RDB$LINGER, RDB$DESCRIPTION "
