@@ -5,17 +5,21 @@
 // The runs are made in this process, so that a test can change the copy
 // through the census's own attachment just before the census reads it.
 #include <algorithm>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/program.h"
 #include "clone/census_step.h"
 #include "clone/clone_run.h"
 #include "db/connection.h"
 #include "db/transaction.h"
 #include "metadata/census.h"
+#include "metadata/object_kinds.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {
@@ -296,6 +300,61 @@ TEST(CensusBinaryTest, KindsTheCopyLacksFailTheRun) {
   EXPECT_EQ(quiet.exit_code, 1);
   EXPECT_EQ(quiet.err, "The run failed with 1 error(s); run it again with -v for the details\r\n");
 }
+
+// A run that leaves out one kind of the kind table, as a run that never
+// learnt it would: the census finds the objects the copy lacks, names them,
+// and the program exits with 1.
+struct LeftOutKind {
+  const char* name;
+  TObjectKind kind;
+  const char* source;  // the object of that kind in the source
+  const char* line;    // the census line that names it
+};
+
+// Test names in CTest show the kind by its name.
+void PrintTo(const LeftOutKind& kind, std::ostream* out) { *out << kind.name; }
+
+class CensusLeftOutKindTest : public ::testing::TestWithParam<LeftOutKind> {
+ protected:
+  void TearDown() override { LeaveOutKindForTests(std::nullopt); }
+};
+
+TEST_P(CensusLeftOutKindTest, TheCensusNamesWhatTheRunLeftOut) {
+  TempDir dir;
+  const std::string source = dir.File("source.fdb");
+  const std::string target = dir.File("target.fdb");
+  test::CreateDatabase(source, GetParam().source);
+  LeaveOutKindForTests(GetParam().kind);
+
+  std::ostringstream out, err;
+  const int status = RunProgram(
+      {"tandelo", "-v", "-s", source, "-t", target, "-u", "SYSDBA"}, out, err,
+      [](const char*) -> std::optional<std::string> { return std::nullopt; },
+      [&](const CloneSettings& settings) {
+        return CloneDatabase(settings, Console{out, err});
+      });
+  EXPECT_EQ(status, kExitRunFailed);
+  EXPECT_EQ(err.str(), GetParam().line + std::string("\r\n--- 1 error(s) ! ---\r\n"));
+  EXPECT_EQ(out.str().find(std::string("\r\n") + std::string(KindStep(GetParam().kind).phase)),
+            std::string::npos)
+      << "the left-out step has no header";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsTheCensusCovers, CensusLeftOutKindTest,
+    ::testing::Values(
+        LeftOutKind{"Filters", TObjectKind::kFilters,
+                    "declare filter F_DESC input_type 1 output_type -4 "
+                    "entry_point 'desc_filter' module_name 'filterlib';",
+                    "Census: Filter F_DESC is missing in the copy"},
+        LeftOutKind{"Mappings", TObjectKind::kMappings,
+                    "create mapping M_ANY using plugin Srp from any user to user GUEST;",
+                    "Census: Mapping M_ANY is missing in the copy"},
+        LeftOutKind{"DefaultCollations", TObjectKind::kDefaultCollations,
+                    "alter character set UTF8 set default collation UNICODE_CI;",
+                    "Census: Character set UTF8: default collation: source UNICODE_CI, "
+                    "copy UTF8"}),
+    [](const ::testing::TestParamInfo<LeftOutKind>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tandelo
