@@ -60,9 +60,10 @@ constexpr TLogLevel kError = TLogLevel::llError;
 constexpr int32_t kSourceCachePages = 256;
 constexpr int32_t kTargetCachePages = 128;
 
-// The step the run leaves out, for tests only (LeaveOutKindForTests).
-std::optional<TObjectKind>& LeftOutKind() {
-  static std::optional<TObjectKind> kind;
+// The kind of the step the run leaves out, for tests only
+// (LeaveOutKindForTests); empty: none.
+std::string& LeftOutKind() {
+  static std::string kind;
   return kind;
 }
 
@@ -638,9 +639,9 @@ std::map<std::string, std::string> CloneRun::CopiedGeneratorValues() const {
 // order; a step whose header stands only with objects is left out
 // without them.
 void CloneRun::RunStage(TKindStage stage) {
-  for (const TKindStep& step : kKindSteps) {
-    if (step.stage != stage || LeftOutKind() == step.kind) continue;
-    const std::vector<TKindStatement> statements = KindStatements(*schema_, step.kind);
+  for (const TKindStep& step : KindSteps()) {
+    if (step.stage != stage || step.kind == LeftOutKind()) continue;
+    const std::vector<TKindStatement> statements = step.statements(*schema_, ddlFull);
     const bool any = std::any_of(statements.begin(), statements.end(),
                                  [](const TKindStatement& s) { return !s.script_only; });
     if (!SectionShown(step.shown, step, *schema_, any)) continue;
@@ -654,7 +655,11 @@ void CloneRun::RunStage(TKindStage stage) {
 
 }  // namespace
 
-void LeaveOutKindForTests(std::optional<TObjectKind> kind) { LeftOutKind() = kind; }
+void LeaveOutKindForTests(std::string_view kind) {
+  // A kind the table lacks would leave nothing out.
+  if (!kind.empty()) KindStep(kind);
+  LeftOutKind() = kind;
+}
 
 TRunOutcome CloneDatabase(const CloneSettings& settings, Console console) {
   TRunLog log(console, settings.Verbose);

@@ -3,14 +3,12 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
+#include <string_view>
 #include <string>
 
 #include "clone/clone_settings.h"
 
 namespace tandelo {
-
-enum class TObjectKind;
 
 // Where a run writes: standard output and standard error in the program,
 // string streams in tests.
@@ -35,7 +33,8 @@ TRunOutcome CloneDatabase(const CloneSettings& settings, Console console);
 // For tests only: the runs that follow leave out the step of this kind of
 // the kind table (metadata/object_kinds.h), header and statements, as a run
 // that never learnt the kind would, so that a test can see the census find
-// what the copy lacks. std::nullopt gives the runs every step again.
-void LeaveOutKindForTests(std::optional<TObjectKind> kind);
+// what the copy lacks. An empty kind gives the runs every step again; a kind
+// the table lacks raises std::invalid_argument.
+void LeaveOutKindForTests(std::string_view kind);
 
 }  // namespace tandelo

@@ -68,8 +68,8 @@ class TExtractWriter {
 // works in this order, so the script does too. A section without objects
 // is left out where the run leaves out its phase.
 void WriteObjects(const TMetaDatabase& db, TExtractWriter& out) {
-  for (const TKindStep& step : kKindSteps) {
-    const std::vector<TKindStatement> statements = KindStatements(db, step.kind);
+  for (const TKindStep& step : KindSteps()) {
+    const std::vector<TKindStatement> statements = step.statements(db, ddlFull);
     const bool any = std::any_of(statements.begin(), statements.end(),
                                  [](const TKindStatement& s) { return !s.script_only; });
     if (!SectionShown(step.extract_shown.value_or(step.shown), step, db, any)) continue;

@@ -261,7 +261,7 @@ void ApplyExpectations(const TCensusKind& kind, TObjects& source,
 // (every kind is named: object_kinds.cpp checks it as it compiles).
 std::vector<const TCensusKind*> KindsInCreationOrder() {
   std::vector<const TCensusKind*> kinds;
-  for (const TKindStep& step : kKindSteps)
+  for (const TKindStep& step : KindSteps())
     for (std::string_view name : step.census.Kinds())
       for (const TCensusKind& kind : kCensusKinds)
         if (kind.Kind == name && std::find(kinds.begin(), kinds.end(), &kind) == kinds.end())

@@ -1,7 +1,9 @@
-// The statements of each step of the kind table, one small function per
-// kind; the order and the sections live in object_kinds.h.
+// The kind table: every step of the creation, in order, each with the small
+// function that gives its statements (the functions first, the table after
+// them). The fields of a row are explained in object_kinds.h.
 #include "metadata/object_kinds.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,32 +33,9 @@ namespace {
 
 using TStatements = std::vector<TKindStatement>;
 
-// Every census kind is compared in the order of the first step that names
-// it; one that no step names would never be compared.
-constexpr bool EveryCensusKindHasAStep() {
-  for (const TCensusKind& census : kCensusKinds) {
-    bool named = false;
-    for (const TKindStep& step : object_kinds_detail::kSteps)
-      for (std::string_view kind : step.census.Kinds()) named = named || kind == census.Kind;
-    if (!named) return false;
-  }
-  return true;
-}
-static_assert(EveryCensusKindHasAStep(), "a census kind that no step of the kind table names");
-
-constexpr bool EveryNamedCensusKindExists() {
-  for (const TKindStep& step : object_kinds_detail::kSteps)
-    for (std::string_view kind : step.census.Kinds()) {
-      bool found = kind.empty();
-      for (const TCensusKind& census : kCensusKinds) found = found || kind == census.Kind;
-      if (!found) return false;
-    }
-  return true;
-}
-static_assert(EveryNamedCensusKindExists(), "a step names a census kind census_kinds.h lacks");
-
 // The statement of each node of database list `list`: its whole text.
-TStatements ListStatements(const TMetaDatabase& database, int list, TDDLOptions options) {
+template <int list>
+TStatements List(const TMetaDatabase& database, TDDLOptions options) {
   TStatements statements;
   for (int i = 0; i < database.ChildCount(list); ++i) {
     const TMetaNode& node = database.GetChild(list, i);
@@ -70,8 +49,8 @@ TStatements ListStatements(const TMetaDatabase& database, int list, TDDLOptions 
 // The children of list `child_list` (part 0) and, when given, of
 // `second_list` (part 1) of every node of database list `owners`, owner by
 // owner.
-TStatements ChildStatements(const TMetaDatabase& database, int owners, int child_list,
-                            TDDLOptions options, int second_list = -1) {
+template <int owners, int child_list, int second_list = -1>
+TStatements Children(const TMetaDatabase& database, TDDLOptions options) {
   TStatements statements;
   for (int p = 0; p < database.ChildCount(owners); ++p) {
     const TMetaNode& owner = database.GetChild(owners, p);
@@ -98,7 +77,7 @@ TKindStatement Code(std::string_view kind, const std::string& name, const std::s
   return statement;
 }
 
-TStatements Properties(const TMetaDatabase& database) {
+TStatements Properties(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
   if (database.Linger() > 0) statements.push_back({"LINGER", database.AsLingerDDL()});
   const int32_t sweep = database.SweepInterval();
@@ -114,7 +93,7 @@ TStatements Properties(const TMetaDatabase& database) {
 
 // The schema script creates each generator with its value; the run sets
 // the values after the rows.
-TStatements Generators(const TMetaDatabase& database) {
+TStatements Generators(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
   for (int i = 0; i < database.GeneratorsCount(); ++i) {
     const TMetaGenerator& generator = database.Generators(i);
@@ -123,7 +102,7 @@ TStatements Generators(const TMetaDatabase& database) {
   return statements;
 }
 
-TStatements GeneratorValues(const TMetaDatabase& database) {
+TStatements GeneratorValues(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
   for (int i = 0; i < database.GeneratorsCount(); ++i)
     statements.push_back({database.Generators(i).Name(), database.Generators(i).AsAlterDDL()});
@@ -137,21 +116,23 @@ TStatements GeneratorValues(const TMetaDatabase& database) {
   return statements;
 }
 
-TStatements EmptyRoutines(const TMetaDatabase& database, bool procedures) {
+TStatements EmptyProcedures(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
-  if (procedures)
-    for (int i = 0; i < database.ProceduresCount(); ++i)
-      statements.push_back(
-          {database.Procedures(i).Name(), database.Procedures(i).AsCreateEmptyDDL()});
-  else
-    for (int i = 0; i < database.FunctionsCount(); ++i)
-      statements.push_back(
-          {database.Functions(i).Name(), database.Functions(i).AsCreateEmptyDDL()});
+  for (int i = 0; i < database.ProceduresCount(); ++i)
+    statements.push_back(
+        {database.Procedures(i).Name(), database.Procedures(i).AsCreateEmptyDDL()});
   return statements;
 }
 
-TStatements PackageHeaders(const TMetaDatabase& database, bool after_tables,
-                           TDDLOptions options) {
+TStatements EmptyFunctions(const TMetaDatabase& database, TDDLOptions) {
+  TStatements statements;
+  for (int i = 0; i < database.FunctionsCount(); ++i)
+    statements.push_back({database.Functions(i).Name(), database.Functions(i).AsCreateEmptyDDL()});
+  return statements;
+}
+
+template <bool after_tables>
+TStatements PackageHeaders(const TMetaDatabase& database, TDDLOptions options) {
   TStatements statements;
   for (int i = 0; i < database.PackagesCount(); ++i) {
     const TMetaPackage& package = database.Packages(i);
@@ -163,9 +144,11 @@ TStatements PackageHeaders(const TMetaDatabase& database, bool after_tables,
   return statements;
 }
 
-TStatements Views(const std::vector<TMetaView*>& views, TDDLOptions options) {
+template <bool after_indices>
+TStatements Views(const TMetaDatabase& database, TDDLOptions options) {
   TStatements statements;
-  for (const TMetaView* view : views) {
+  for (const TMetaView* view :
+       after_indices ? database.ViewsAfterIndices() : database.ViewsBeforeIndices()) {
     std::string sql;
     view->SaveToDDLNode(sql, options);
     statements.push_back({view->Name(), std::move(sql)});
@@ -183,7 +166,7 @@ TStatements Tables(const TMetaDatabase& database, TDDLOptions options) {
   return statements;
 }
 
-TStatements ComputedFields(const TMetaDatabase& database) {
+TStatements ComputedFields(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
   for (const TMetaTableField* field : database.ComputedFieldsAfterTables())
     statements.push_back({field->Parent()->Name() + "." + field->Name(), field->AsComputedDDL()});
@@ -214,8 +197,8 @@ TStatements Indices(const TMetaDatabase& database, TDDLOptions options) {
   return statements;
 }
 
-TStatements Triggers(const TMetaDatabase& database, int owners, int triggers,
-                     TDDLOptions options) {
+template <int owners, int triggers>
+TStatements Triggers(const TMetaDatabase& database, TDDLOptions options) {
   TStatements statements;
   for (int p = 0; p < database.ChildCount(owners); ++p) {
     const TMetaNode& owner = database.GetChild(owners, p);
@@ -229,24 +212,27 @@ TStatements Triggers(const TMetaDatabase& database, int owners, int triggers,
   return statements;
 }
 
-TStatements RoutineBodies(const TMetaDatabase& database, bool procedures) {
+TStatements ProcedureBodies(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
-  if (procedures)
-    for (int i = 0; i < database.ProceduresCount(); ++i) {
-      const TMetaProcedure& procedure = database.Procedures(i);
-      statements.push_back(
-          Code("Procedure", procedure.Name(), procedure.Source(), procedure.AsAlterDDL()));
-    }
-  else
-    for (int i = 0; i < database.FunctionsCount(); ++i) {
-      const TMetaFunction& function = database.Functions(i);
-      statements.push_back(
-          Code("Function", function.Name(), function.Source(), function.AsAlterDDL()));
-    }
+  for (int i = 0; i < database.ProceduresCount(); ++i) {
+    const TMetaProcedure& procedure = database.Procedures(i);
+    statements.push_back(
+        Code("Procedure", procedure.Name(), procedure.Source(), procedure.AsAlterDDL()));
+  }
   return statements;
 }
 
-TStatements PackageBodies(const TMetaDatabase& database) {
+TStatements FunctionBodies(const TMetaDatabase& database, TDDLOptions) {
+  TStatements statements;
+  for (int i = 0; i < database.FunctionsCount(); ++i) {
+    const TMetaFunction& function = database.Functions(i);
+    statements.push_back(
+        Code("Function", function.Name(), function.Source(), function.AsAlterDDL()));
+  }
+  return statements;
+}
+
+TStatements PackageBodies(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
   for (int i = 0; i < database.PackagesCount(); ++i)
     if (database.Packages(i).HasBody())
@@ -264,61 +250,198 @@ TStatements DatabaseTriggers(const TMetaDatabase& database, TDDLOptions options)
   return statements;
 }
 
+using enum TKindStage;
+using enum TShown;
+using D = TMetaDatabase;
+
+// Every step, in creation order.
+constexpr TKindStep kSteps[] = {
+    // What no object carries; the sweep interval has no statement, so the
+    // schema script names it in a comment.
+    {.kind = "properties", .stage = kBeforeRows, .phase = "Set Database Properties",
+     .shown = kWhenAny, .statements = Properties, .script = {{{"DATABASE"}}},
+     .census = {"Database"}},
+    {.kind = "roles", .stage = kBeforeRows, .phase = "Create Roles", .shown = kAlways,
+     .statements = List<D::kRoles>, .script = {{{"ROLES", kAlways}}}, .census = {"Role"}},
+    {.kind = "external functions", .stage = kBeforeRows, .phase = "Create UDF", .shown = kAlways,
+     .statements = List<D::kUDFs>, .script = {{{"FUNCTIONS", kAlways, true}}},
+     .census = {"Function", "Argument"}},
+    {.kind = "filters", .stage = kBeforeRows, .phase = "Declare Filters", .shown = kWhenAny,
+     .statements = List<D::kFilters>, .script = {{{"FILTERS", kWhenAny, true}}},
+     .census = {"Filter"}},
+    // Domains and columns may name them.
+    {.kind = "collations", .stage = kBeforeRows, .phase = "Create Collations", .shown = kWhenAny,
+     .statements = List<D::kCollations>, .script = {{{"COLLATIONS"}}}, .census = {"Collation"}},
+    {.kind = "domains", .stage = kBeforeRows, .phase = "Create Domains", .shown = kAlways,
+     .statements = List<D::kDomains>, .script = {{{"DOMAINS", kAlways}}}, .census = {"Domain"}},
+    // The schema script gives each generator its value here.
+    {.kind = "generators", .stage = kBeforeRows, .phase = "Create Generators", .shown = kAlways,
+     .statements = Generators, .script = {{{"GENERATORS", kAlways, true}}},
+     .census = {"Generator"}},
+    {.kind = "exceptions", .stage = kBeforeRows, .phase = "Create Exceptions", .shown = kAlways,
+     .statements = List<D::kExceptions>, .script = {{{"EXCEPTIONS", kAlways}}},
+     .census = {"Exception"}},
+    // Routines without their bodies, so that any code can call any of them.
+    {.kind = "empty procedures", .stage = kBeforeRows, .phase = "Create Empty Procedures",
+     .shown = kAlways, .statements = EmptyProcedures,
+     .script = {{{"PROCEDURES (Empty)", kAlways, true}}}, .census = {"Procedure", "Parameter"}},
+    {.kind = "empty functions", .stage = kBeforeRows, .phase = "Create Empty Functions",
+     .shown = kWhenAny, .statements = EmptyFunctions,
+     .script = {{{"FUNCTIONS (Empty)", kWhenAny, true}}}, .census = {"Function", "Argument"}},
+    // A package header compiles without its body; one that names a table
+    // column's type waits for the tables.
+    {.kind = "package headers", .stage = kBeforeRows, .phase = "Create Packages", .shown = kWhenAny,
+     .statements = PackageHeaders<false>, .script = {{{"PACKAGES", kWhenAny, true}}},
+     .census = {"Package"}},
+    {.kind = "tables", .stage = kBeforeRows, .phase = "Create Tables", .shown = kAlways,
+     .statements = Tables, .script = {{{"TABLES", kAlways, true}}}, .census = {"Table", "Column"}},
+    {.kind = "package headers after tables", .stage = kBeforeRows,
+     .phase = "Create Packages After Tables", .shown = kWhenAny, .statements = PackageHeaders<true>,
+     .script = {{{"PACKAGES (After Tables)", kWhenAny, true}}}, .census = {"Package"}},
+    // Views after the views they select from.
+    {.kind = "views", .stage = kBeforeRows, .phase = "Create Views", .shown = kAlways,
+     .statements = Views<false>, .script = {{{"VIEWS", kAlways, true}}},
+     .census = {"View", "Column"}},
+    // After the domains and tables: a text column keeps the collation it was
+    // made with, while the code compiled from here on takes the new default
+    // as the source's did.
+    {.kind = "default collations", .stage = kBeforeRows, .phase = "Set Default Collations",
+     .shown = kWhenAny, .statements = List<D::kCharacterSets>, .script = {{{"CHARACTER SETS"}}},
+     .census = {"Character set"}},
+    // Expressions that read other tables or views, now that all exist.
+    {.kind = "computed fields", .stage = kBeforeRows, .phase = "Create Computed Fields",
+     .shown = kWhenAny, .statements = ComputedFields, .script = {{{"COMPUTED FIELDS"}}},
+     .census = {"Column"}},
+    // Generators, then identity columns, go on from where the source's stood.
+    {.kind = "generator values", .stage = kValuesAfterRows, .phase = "Sync Generators",
+     .shown = kAlways, .statements = GeneratorValues, .script = {{{}, {"IDENTITY COLUMNS"}}},
+     .census = {"Generator"}},
+    {.kind = "unique keys", .stage = kAfterRows, .phase = "Create Unique Indices", .shown = kAlways,
+     .statements = Children<D::kTables, TMetaTable::kUniques>,
+     .script = {{{"UNIQUE CONSTRAINTS", kWithOwners}}}, .census = {"Key"}, .owners = D::kTables},
+    {.kind = "primary keys", .stage = kAfterRows, .phase = "Create Primary Keys Constraints",
+     .shown = kAlways, .statements = Children<D::kTables, TMetaTable::kPrimary>,
+     .script = {{{"PRIMARY KEYS", kWithOwners}}}, .census = {"Key"}, .owners = D::kTables},
+    {.kind = "foreign keys", .stage = kAfterRows, .phase = "Create Foreign Keys Constraints",
+     .shown = kAlways, .statements = Children<D::kTables, TMetaTable::kForeign>,
+     .script = {{{"FOREIGN KEYS", kWithOwners}}}, .census = {"Foreign key"}, .owners = D::kTables},
+    {.kind = "indices", .stage = kAfterRows, .phase = "Create Indices", .shown = kAlways,
+     .statements = Indices, .script = {{{"INDICES", kWithOwners}}}, .census = {"Index"},
+     .owners = D::kTables},
+    // Views whose query names an index, and the views that select from them.
+    {.kind = "views after indices", .stage = kAfterRows, .phase = "Create Views After Indices",
+     .shown = kWhenAny, .statements = Views<true>,
+     .script = {{{"VIEWS (After Indices)", kWhenAny, true}}}, .census = {"View", "Column"}},
+    {.kind = "checks", .stage = kAfterRows, .phase = "Create Check Constraints", .shown = kAlways,
+     .statements = Children<D::kTables, TMetaTable::kChecks>,
+     .script = {{{"CHECK CONSTRAINTS", kWithOwners}}}, .census = {"Check"}, .owners = D::kTables},
+    {.kind = "table triggers", .stage = kAfterRows, .phase = "Create Triggers", .shown = kAlways,
+     .statements = Triggers<D::kTables, TMetaTable::kTriggers>,
+     .script = {{{"TABLES TRIGGERS", kWithOwners, true}}}, .census = {"Trigger"},
+     .owners = D::kTables},
+    {.kind = "view triggers", .stage = kAfterRows, .phase = "Create Views", .shown = kAlways,
+     .statements = Triggers<D::kViews, TMetaView::kTriggers>,
+     .script = {{{"VIEWS TRIGGERS", kWithOwners, true}}}, .census = {"Trigger"},
+     .owners = D::kViews, .extract_title = "Create Views Triggers"},
+    {.kind = "procedure bodies", .stage = kAfterRows, .phase = "Create Procedures Code",
+     .shown = kAlways, .statements = ProcedureBodies,
+     .script = {{{"PROCEDURES (Code)", kWhenAny, true}}}, .census = {"Procedure"}},
+    {.kind = "function bodies", .stage = kAfterRows, .phase = "Create Functions Code",
+     .shown = kWhenAny, .statements = FunctionBodies,
+     .script = {{{"FUNCTIONS (Code)", kWhenAny, true}}}, .census = {"Function"}},
+    {.kind = "package bodies", .stage = kAfterRows, .phase = "Create Packages Bodies",
+     .shown = kWhenAny, .statements = PackageBodies,
+     .script = {{{"PACKAGES (Bodies)", kWhenAny, true}}}, .census = {"Package"}},
+    // Once the code is in place: a DDL trigger would fire on the statements
+    // that set it, a transaction trigger on every commit. Grants may name
+    // these triggers, so they come before the grants.
+    {.kind = "database triggers", .stage = kAfterRows, .phase = "Create Database Triggers",
+     .shown = kWhenAny, .statements = DatabaseTriggers,
+     .script = {{{"DATABASE TRIGGERS", kWhenAny, true}}}, .census = {"Trigger"}},
+    {.kind = "role grants", .stage = kAfterRows, .phase = "Grant Roles", .shown = kAlways,
+     .statements = Children<D::kRoles, TMetaRole::kGrants>,
+     .script = {{{"GRANTS (Roles)", kWithOwners}}}, .census = {"Privilege"}, .owners = D::kRoles},
+    {.kind = "table grants", .stage = kAfterRows, .phase = "Grant Tables and Fields",
+     .shown = kAlways,
+     .statements = Children<D::kTables, TMetaTable::kGrants, TMetaTable::kFieldsGrants>,
+     .script = {{{"GRANTS (Tables)", kWithOwners}, {"GRANTS (Tables Fields)", kWithOwners}}},
+     .census = {"Privilege"}, .owners = D::kTables, .lines = {"  Table %s", "  Field: %s"}},
+    {.kind = "view grants", .stage = kAfterRows, .phase = "Grant Views and Fields",
+     .shown = kAlways,
+     .statements = Children<D::kViews, TMetaView::kGrants, TMetaView::kFieldsGrants>,
+     .script = {{{"GRANTS (Views)", kWithOwners}, {"GRANTS (Views Fields)", kWithOwners}}},
+     .census = {"Privilege"}, .owners = D::kViews, .lines = {"  View %s", "  Field %s"}},
+    {.kind = "procedure grants", .stage = kAfterRows, .phase = "Grant Procedures", .shown = kAlways,
+     .statements = Children<D::kProcedures, TMetaProcedure::kGrants>,
+     .script = {{{"GRANTS (Procedures)", kWithOwners}}}, .census = {"Privilege"},
+     .owners = D::kProcedures},
+    {.kind = "function grants", .stage = kAfterRows, .phase = "Grant Functions", .shown = kWhenAny,
+     .statements = Children<D::kFunctions, TMetaFunction::kGrants>,
+     .script = {{{"GRANTS (Functions)"}}}, .census = {"Privilege"}, .owners = D::kFunctions,
+     .extract_shown = kWithOwners},
+    {.kind = "package grants", .stage = kAfterRows, .phase = "Grant Packages", .shown = kWhenAny,
+     .statements = Children<D::kPackages, TMetaPackage::kGrants>,
+     .script = {{{"GRANTS (Packages)"}}}, .census = {"Privilege"}, .owners = D::kPackages,
+     .extract_shown = kWithOwners},
+    {.kind = "database grants", .stage = kAfterRows, .phase = "Grant Usage and DDL Privileges",
+     .shown = kWhenAny, .statements = List<D::kDatabaseGrants>,
+     .script = {{{"GRANTS (Usage and DDL)"}}}, .census = {"Privilege"}},
+    // Mappings may name any role.
+    {.kind = "mappings", .stage = kAfterRows, .phase = "Create Mappings", .shown = kWhenAny,
+     .statements = List<D::kMappings>, .script = {{{"MAPPINGS"}}}, .census = {"Mapping"}},
+    // Comments last: every object they name exists by now. The census
+    // compares them with the objects they describe.
+    {.kind = "comments", .stage = kAfterRows, .phase = "Comments", .shown = kWhenAny,
+     .statements = List<D::kComments>, .script = {{{"COMMENTS"}}}},
+};
+
+constexpr bool KindsAreUnique() {
+  for (size_t i = 0; i < std::size(kSteps); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (kSteps[i].kind == kSteps[j].kind) return false;
+  return true;
+}
+static_assert(KindsAreUnique(), "two steps of the kind table with one kind");
+
+constexpr bool StagesInRunOrder() {
+  for (size_t i = 1; i < std::size(kSteps); ++i)
+    if (kSteps[i].stage < kSteps[i - 1].stage) return false;
+  return true;
+}
+static_assert(StagesInRunOrder(), "a step comes before a step of an earlier stage");
+
+// Every census kind is compared in the order of the first step that names
+// it; one that no step names would never be compared.
+constexpr bool EveryCensusKindHasAStep() {
+  for (const TCensusKind& census : kCensusKinds) {
+    bool named = false;
+    for (const TKindStep& step : kSteps)
+      for (std::string_view kind : step.census.Kinds()) named = named || kind == census.Kind;
+    if (!named) return false;
+  }
+  return true;
+}
+static_assert(EveryCensusKindHasAStep(), "a census kind that no step of the kind table names");
+
+constexpr bool EveryNamedCensusKindExists() {
+  for (const TKindStep& step : kSteps)
+    for (std::string_view kind : step.census.Kinds()) {
+      bool found = kind.empty();
+      for (const TCensusKind& census : kCensusKinds) found = found || kind == census.Kind;
+      if (!found) return false;
+    }
+  return true;
+}
+static_assert(EveryNamedCensusKindExists(), "a step names a census kind census_kinds.h lacks");
+
 }  // namespace
 
-std::vector<TKindStatement> KindStatements(const TMetaDatabase& database, TObjectKind kind,
-                                           TDDLOptions options) {
-  using enum TObjectKind;
-  using D = TMetaDatabase;
-  switch (kind) {
-    case kProperties: return Properties(database);
-    case kRoles: return ListStatements(database, D::kRoles, options);
-    case kExternalFunctions: return ListStatements(database, D::kUDFs, options);
-    case kFilters: return ListStatements(database, D::kFilters, options);
-    case kCollations: return ListStatements(database, D::kCollations, options);
-    case kDomains: return ListStatements(database, D::kDomains, options);
-    case kGenerators: return Generators(database);
-    case kExceptions: return ListStatements(database, D::kExceptions, options);
-    case kEmptyProcedures: return EmptyRoutines(database, /*procedures=*/true);
-    case kEmptyFunctions: return EmptyRoutines(database, /*procedures=*/false);
-    case kPackageHeaders: return PackageHeaders(database, /*after_tables=*/false, options);
-    case kTables: return Tables(database, options);
-    case kPackageHeadersAfterTables:
-      return PackageHeaders(database, /*after_tables=*/true, options);
-    case kViews: return Views(database.ViewsBeforeIndices(), options);
-    case kDefaultCollations: return ListStatements(database, D::kCharacterSets, options);
-    case kComputedFields: return ComputedFields(database);
-    case kGeneratorValues: return GeneratorValues(database);
-    case kUniqueKeys: return ChildStatements(database, D::kTables, TMetaTable::kUniques, options);
-    case kPrimaryKeys: return ChildStatements(database, D::kTables, TMetaTable::kPrimary, options);
-    case kForeignKeys: return ChildStatements(database, D::kTables, TMetaTable::kForeign, options);
-    case kIndices: return Indices(database, options);
-    case kViewsAfterIndices: return Views(database.ViewsAfterIndices(), options);
-    case kChecks: return ChildStatements(database, D::kTables, TMetaTable::kChecks, options);
-    case kTableTriggers: return Triggers(database, D::kTables, TMetaTable::kTriggers, options);
-    case kViewTriggers: return Triggers(database, D::kViews, TMetaView::kTriggers, options);
-    case kProcedureBodies: return RoutineBodies(database, /*procedures=*/true);
-    case kFunctionBodies: return RoutineBodies(database, /*procedures=*/false);
-    case kPackageBodies: return PackageBodies(database);
-    case kDatabaseTriggers: return DatabaseTriggers(database, options);
-    case kRoleGrants: return ChildStatements(database, D::kRoles, TMetaRole::kGrants, options);
-    case kTableGrants:
-      return ChildStatements(database, D::kTables, TMetaTable::kGrants, options,
-                             TMetaTable::kFieldsGrants);
-    case kViewGrants:
-      return ChildStatements(database, D::kViews, TMetaView::kGrants, options,
-                             TMetaView::kFieldsGrants);
-    case kProcedureGrants:
-      return ChildStatements(database, D::kProcedures, TMetaProcedure::kGrants, options);
-    case kFunctionGrants:
-      return ChildStatements(database, D::kFunctions, TMetaFunction::kGrants, options);
-    case kPackageGrants:
-      return ChildStatements(database, D::kPackages, TMetaPackage::kGrants, options);
-    case kDatabaseGrants: return ListStatements(database, D::kDatabaseGrants, options);
-    case kMappings: return ListStatements(database, D::kMappings, options);
-    case kComments: return ListStatements(database, D::kComments, options);
-  }
-  return {};
+std::span<const TKindStep> KindSteps() { return kSteps; }
+
+const TKindStep& KindStep(std::string_view kind) {
+  for (const TKindStep& step : kSteps)
+    if (step.kind == kind) return step;
+  throw std::invalid_argument("No step of the kind table is called " + std::string(kind));
 }
 
 bool SectionShown(TShown shown, const TKindStep& step, const TMetaDatabase& database, bool any) {

@@ -29,8 +29,8 @@ void SaveSection(std::string& stream, const TScriptSection& section,
 }  // namespace
 
 void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
-  for (const TKindStep& step : kKindSteps) {
-    const std::vector<TKindStatement> statements = KindStatements(*this, step.kind, options);
+  for (const TKindStep& step : KindSteps()) {
+    const std::vector<TKindStatement> statements = step.statements(*this, options);
     for (int part = 0; part < static_cast<int>(step.script.size()); ++part) {
       const TScriptSection& section = step.script[static_cast<size_t>(part)];
       if (section.title.empty()) continue;

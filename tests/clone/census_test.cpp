@@ -305,18 +305,17 @@ TEST(CensusBinaryTest, KindsTheCopyLacksFailTheRun) {
 // learnt it would: the census finds the objects the copy lacks, names them,
 // and the program exits with 1.
 struct LeftOutKind {
-  const char* name;
-  TObjectKind kind;
+  const char* kind;    // as the kind table names it
   const char* source;  // the object of that kind in the source
   const char* line;    // the census line that names it
 };
 
 // Test names in CTest show the kind by its name.
-void PrintTo(const LeftOutKind& kind, std::ostream* out) { *out << kind.name; }
+void PrintTo(const LeftOutKind& kind, std::ostream* out) { *out << kind.kind; }
 
 class CensusLeftOutKindTest : public ::testing::TestWithParam<LeftOutKind> {
  protected:
-  void TearDown() override { LeaveOutKindForTests(std::nullopt); }
+  void TearDown() override { LeaveOutKindForTests(""); }
 };
 
 TEST_P(CensusLeftOutKindTest, TheCensusNamesWhatTheRunLeftOut) {
@@ -343,18 +342,22 @@ TEST_P(CensusLeftOutKindTest, TheCensusNamesWhatTheRunLeftOut) {
 INSTANTIATE_TEST_SUITE_P(
     KindsTheCensusCovers, CensusLeftOutKindTest,
     ::testing::Values(
-        LeftOutKind{"Filters", TObjectKind::kFilters,
+        LeftOutKind{"filters",
                     "declare filter F_DESC input_type 1 output_type -4 "
                     "entry_point 'desc_filter' module_name 'filterlib';",
                     "Census: Filter F_DESC is missing in the copy"},
-        LeftOutKind{"Mappings", TObjectKind::kMappings,
+        LeftOutKind{"mappings",
                     "create mapping M_ANY using plugin Srp from any user to user GUEST;",
                     "Census: Mapping M_ANY is missing in the copy"},
-        LeftOutKind{"DefaultCollations", TObjectKind::kDefaultCollations,
+        LeftOutKind{"default collations",
                     "alter character set UTF8 set default collation UNICODE_CI;",
                     "Census: Character set UTF8: default collation: source UNICODE_CI, "
                     "copy UTF8"}),
-    [](const ::testing::TestParamInfo<LeftOutKind>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LeftOutKind>& info) {
+      std::string name = info.param.kind;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
 
 }  // namespace
 }  // namespace tandelo

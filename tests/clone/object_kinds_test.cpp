@@ -132,7 +132,7 @@ TEST_F(KindOrderTest, RunAndBothScriptsWalkTheKindTableInItsOrder) {
   std::vector<std::string> run = {"Source connection", "Create Target"};
   std::vector<std::string> schema_script, isql_script;
   TKindStage stage = TKindStage::kBeforeRows;
-  for (const TKindStep& step : kKindSteps) {
+  for (const TKindStep& step : KindSteps()) {
     if (step.stage != stage && stage == TKindStage::kBeforeRows) run.push_back("Pump Data");
     stage = step.stage;
     run.push_back(std::string(step.phase));
