@@ -3,6 +3,7 @@
 // pump, and reports what failed.
 #include "clone/clone_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,8 +30,10 @@
 #include "db/database_error.h"
 #include "db/lost_connection.h"
 #include "db/statement.h"
+#include "db/stored_settings.h"
 #include "db/text_codec.h"
 #include "db/transaction.h"
+#include "metadata/dialect1_names.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_character_set.h"
 #include "metadata/meta_collation.h"
@@ -136,7 +139,12 @@ class CloneRun {
   [[noreturn]] void StopInterrupted(const EInterrupted& interruption);
   bool AttachSource();
   bool PrepareTarget();
+  // Settles the SQL dialect the run writes in and names objects for.
+  void ChooseDialect();
   void LoadSchema();
+  // False, with the objects named, when the copy must be written in dialect
+  // 1 and some names cannot be written there.
+  bool NamesFitDialect();
   bool TargetReadyForRows(const TPumpOrder& order);
   void ReattachTarget(TCharacterSet charset);
   void CreateTarget();
@@ -148,6 +156,13 @@ class CloneRun {
   void AddConstraintsAndGrants();
   void WriteReport(std::string_view title, db::Connection& connection, const TDatabase& side);
   void Execute(std::string_view line_format, const std::string& name, const std::string& sql);
+  void Execute(std::string_view line_format, const std::string& name, const std::string& sql,
+               int dialect);
+  // The target's dialect, or 3 where the generator's values need it (any
+  // dialect reads these statements alike otherwise).
+  int GeneratorDialect(const TMetaGenerator& generator) const {
+    return std::max(target_->Dialect(), generator.StatementDialect());
+  }
   // A phase of objects an older catalogue does not know: its header only when
   // it has statements, so that the log of a database without any stays as
   // it always was.
@@ -159,8 +174,8 @@ class CloneRun {
     std::string_view no_source_kind = {};
   };
   // The text of an object of this kind whose stored source may be empty.
-  static NamedStatement Code(std::string_view kind, const std::string& name,
-                             const std::string& source, std::string sql);
+  static NamedStatement Code(std::string_view kind, const std::string& name, bool has_code,
+                             std::string sql);
   void Execute(const NamedStatement& statement, std::string_view line_format = "  %s");
   void OptionalPhase(std::string_view header, const std::vector<NamedStatement>& statements);
   void RestoreForcedWrites();
@@ -178,6 +193,10 @@ class CloneRun {
   TPumpProgress pump_progress_;
   std::set<std::string> tables_without_rows_;  // -sd: catalogue names
   std::string ended_by_;  // what ended the run early, for the caller's summary
+  // The dialect of the statements the run writes: the source's for a new
+  // target and the scripts, the existing target's for pump-only.
+  int written_dialect_ = 3;
+  std::optional<TDialect1Names> dialect1_names_;
 
   // Released in the order schema, query, source transaction, source,
   // target transaction, target (see Release).
@@ -310,6 +329,7 @@ void CloneRun::RestoreForcedWrites() {
 void CloneRun::Release() {
   if (writes_deferred_) RestoreForcedWrites();
   schema_.reset();
+  dialect1_names_.reset();
   source_query_.reset();
   source_transaction_.reset();
   source_.reset();
@@ -354,7 +374,9 @@ CloneRun::Outcome CloneRun::Steps() {
   target_transaction_ = std::make_unique<db::Transaction>(
       *target_, db::TransactionOptions::ReadCommittedWrite());
 
+  ChooseDialect();
   LoadSchema();
+  if (!NamesFitDialect()) return Outcome::kEndedEarly;
 
   if (!settings_.DumpFile.empty()) {
     std::string script;
@@ -523,6 +545,31 @@ bool CloneRun::PrepareTarget() {
   return true;
 }
 
+void CloneRun::ChooseDialect() {
+  const int source_dialect = db::ReadStoredSettings(*source_).sql_dialect;
+  written_dialect_ = source_dialect;
+  if (settings_.PumpOnly)
+    written_dialect_ = target_->Connected() ? db::ReadStoredSettings(*target_).sql_dialect : 3;
+  target_->SetDialect(written_dialect_);
+  // Names written bare where they can be serve both dialects; the pump's
+  // statements address both databases.
+  if (source_dialect == 1 || written_dialect_ == 1) dialect1_names_.emplace();
+}
+
+bool CloneRun::NamesFitDialect() {
+  if (written_dialect_ != 1 || TDialect1Names::Unwritable().empty()) return true;
+  std::string objects;
+  for (const std::string& object : ObjectsNamed(*schema_, TDialect1Names::Unwritable()))
+    objects += (objects.empty() ? "" : ", ") + object;
+  const std::string& database = settings_.PumpOnly ? settings_.TargetDatabase.ConnectionString
+                                                   : settings_.SourceDatabase.ConnectionString;
+  ended_by_ = "The database " + database +
+              " is in SQL dialect 1, where a name cannot be put between double quotes: " +
+              objects + " cannot be written there. Nothing was done.";
+  log_.WriteMessage(ended_by_, kInfo);
+  return false;
+}
+
 void CloneRun::LoadSchema() {
   if (connection_charset_ == TCharacterSet::csNONE) {
     // A first, minimal load tells the source's default character set; the
@@ -612,15 +659,20 @@ void CloneRun::WriteReport(std::string_view title, db::Connection& connection,
 
 void CloneRun::Execute(std::string_view line_format, const std::string& name,
                        const std::string& sql) {
+  Execute(line_format, name, sql, target_->Dialect());
+}
+
+void CloneRun::Execute(std::string_view line_format, const std::string& name,
+                       const std::string& sql, int dialect) {
   CheckInterruption();
   activity_ = "during " + phase_ + " (" + name + ")";
   log_.LogFmt(line_format, {name}, kInfo);
-  ExecuteDDL(log_, *target_transaction_, sql);
+  ExecuteDDL(log_, *target_transaction_, sql, dialect);
 }
 
 CloneRun::NamedStatement CloneRun::Code(std::string_view kind, const std::string& name,
-                                        const std::string& source, std::string sql) {
-  return {name, std::move(sql), TrimCatalogue(source).empty() ? kind : std::string_view()};
+                                        bool has_code, std::string sql) {
+  return {name, std::move(sql), has_code ? std::string_view() : kind};
 }
 
 // An object without its source is reported by name and counted instead of
@@ -667,7 +719,8 @@ void CloneRun::CreateObjects() {
     Execute("  %s", db.Domains(i).Name(), db.Domains(i).AsFullDDL());
   Phase("\r\nCreate Generators");
   for (int i = 0; i < db.GeneratorsCount(); ++i)
-    Execute("  %s", db.Generators(i).Name(), db.Generators(i).AsCreateDLL());
+    Execute("  %s", db.Generators(i).Name(), db.Generators(i).AsCreateDLL(),
+            GeneratorDialect(db.Generators(i)));
   Phase("\r\nCreate Exceptions");
   for (int i = 0; i < db.ExceptionsCount(); ++i)
     Execute("  %s", db.Exceptions(i).Name(), db.Exceptions(i).AsFullDDL());
@@ -735,7 +788,8 @@ void CloneRun::SyncGenerators() {
   TMetaDatabase& db = *schema_;
   Phase("\r\nSync Generators");
   for (int i = 0; i < db.GeneratorsCount(); ++i)
-    Execute("  %s", db.Generators(i).Name(), db.Generators(i).AsAlterDDL());
+    Execute("  %s", db.Generators(i).Name(), db.Generators(i).AsAlterDDL(),
+            GeneratorDialect(db.Generators(i)));
   // Rows were copied with their own identity values; the sequences go on
   // from where the source's stood.
   for (int t = 0; t < db.TablesCount(); ++t) {
@@ -793,24 +847,24 @@ void CloneRun::AddConstraintsAndGrants() {
   for (int t = 0; t < db.TablesCount(); ++t)
     for (int i = 0; i < db.Tables(t).TriggersCount(); ++i) {
       const TMetaTrigger& trigger = db.Tables(t).Triggers(i);
-      Execute(Code("Trigger", trigger.Name(), trigger.Source(), trigger.AsFullDDL()));
+      Execute(Code("Trigger", trigger.Name(), trigger.HasCode(), trigger.AsFullDDL()));
     }
   Phase("\r\nCreate Views");
   for (int v = 0; v < db.ViewsCount(); ++v)
     for (int i = 0; i < db.Views(v).TriggersCount(); ++i) {
       const TMetaTrigger& trigger = db.Views(v).Triggers(i);
-      Execute(Code("Trigger", trigger.Name(), trigger.Source(), trigger.AsFullDDL()));
+      Execute(Code("Trigger", trigger.Name(), trigger.HasCode(), trigger.AsFullDDL()));
     }
   Phase("\r\nCreate Procedures Code");
   for (int i = 0; i < db.ProceduresCount(); ++i) {
     const TMetaProcedure& procedure = db.Procedures(i);
-    Execute(Code("Procedure", procedure.Name(), procedure.Source(), procedure.AsAlterDDL()));
+    Execute(Code("Procedure", procedure.Name(), procedure.HasCode(), procedure.AsAlterDDL()));
   }
   std::vector<NamedStatement> statements;
   for (int i = 0; i < db.FunctionsCount(); ++i) {
     const TMetaFunction& function = db.Functions(i);
     statements.push_back(
-        Code("Function", function.Name(), function.Source(), function.AsAlterDDL()));
+        Code("Function", function.Name(), function.HasCode(), function.AsAlterDDL()));
   }
   OptionalPhase("\r\nCreate Functions Code", statements);
   statements.clear();
@@ -824,7 +878,7 @@ void CloneRun::AddConstraintsAndGrants() {
   statements.clear();
   for (const TMetaDatabaseTrigger* trigger : db.DatabaseTriggersInCreationOrder())
     statements.push_back(
-        Code("Trigger", trigger->Name(), trigger->Source(), trigger->AsFullDDL()));
+        Code("Trigger", trigger->Name(), trigger->HasCode(), trigger->AsFullDDL()));
   OptionalPhase("\r\nCreate Database Triggers", statements);
 
   Phase("\r\nGrant Roles");

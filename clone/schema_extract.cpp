@@ -28,6 +28,8 @@ namespace {
 // the copy's phases, so a reader can follow one beside the other.
 class TExtractWriter {
  public:
+  explicit TExtractWriter(int dialect) : dialect_(dialect) {}
+
   std::string Take() { return std::move(text_); }
 
   void Line(std::string_view line) {
@@ -61,12 +63,21 @@ class TExtractWriter {
 
   // A routine or trigger whose source the catalogue no longer keeps: said
   // in a comment, as the copy says it in its report.
-  void Code(std::string_view kind, const std::string& name, const std::string& source,
+  void Code(std::string_view kind, const std::string& name, bool has_code,
             const std::string& sql) {
-    if (TrimCatalogue(source).empty())
+    if (!has_code)
       Comment(MissingSourceMessage(kind, name));
     else
       Statement(sql);
+  }
+
+  // A statement that must be read in another SQL dialect than the
+  // script's: isql is told so before it and back after it.
+  void Statement(std::string_view sql, int dialect) {
+    if (dialect == dialect_) return Statement(sql);
+    Line("SET SQL DIALECT " + std::to_string(dialect) + ";");
+    Statement(sql);
+    Line("SET SQL DIALECT " + std::to_string(dialect_) + ";");
   }
 
   void Comment(std::string_view message) {
@@ -84,6 +95,7 @@ class TExtractWriter {
     return result;
   }
 
+  int dialect_;
   std::string text_;
 };
 
@@ -99,7 +111,8 @@ void WriteObjects(TMetaDatabase& db, TExtractWriter& out) {
   out.Section("Create Domains");
   for (int i = 0; i < db.DomainsCount(); ++i) out.Statement(db.Domains(i).AsFullDDL());
   out.Section("Create Generators");
-  for (int i = 0; i < db.GeneratorsCount(); ++i) out.Statement(db.Generators(i).AsCreateDLL());
+  for (int i = 0; i < db.GeneratorsCount(); ++i)
+    out.Statement(db.Generators(i).AsCreateDLL(), db.Generators(i).StatementDialect());
   out.Section("Create Exceptions");
   for (int i = 0; i < db.ExceptionsCount(); ++i) out.Statement(db.Exceptions(i).AsFullDDL());
   out.Section("Create Empty Procedures");
@@ -125,7 +138,8 @@ void WriteObjects(TMetaDatabase& db, TExtractWriter& out) {
 
   // The values the copy gives the generators after its rows.
   out.Section("Sync Generators");
-  for (int i = 0; i < db.GeneratorsCount(); ++i) out.Statement(db.Generators(i).AsAlterDDL());
+  for (int i = 0; i < db.GeneratorsCount(); ++i)
+    out.Statement(db.Generators(i).AsAlterDDL(), db.Generators(i).StatementDialect());
   for (int t = 0; t < db.TablesCount(); ++t)
     for (int i = 0; i < db.Tables(t).FieldsCount(); ++i)
       if (db.Tables(t).Fields(i).IsIdentity()) out.Statement(db.Tables(t).Fields(i).AsRestartDDL());
@@ -169,23 +183,23 @@ void WriteConstraintsAndGrants(TMetaDatabase& db, TExtractWriter& out) {
   for (int t = 0; t < db.TablesCount(); ++t)
     for (int i = 0; i < db.Tables(t).TriggersCount(); ++i) {
       const TMetaTrigger& trigger = db.Tables(t).Triggers(i);
-      out.Code("Trigger", trigger.Name(), trigger.Source(), trigger.AsFullDDL());
+      out.Code("Trigger", trigger.Name(), trigger.HasCode(), trigger.AsFullDDL());
     }
   out.Section("Create Views Triggers");
   for (int v = 0; v < db.ViewsCount(); ++v)
     for (int i = 0; i < db.Views(v).TriggersCount(); ++i) {
       const TMetaTrigger& trigger = db.Views(v).Triggers(i);
-      out.Code("Trigger", trigger.Name(), trigger.Source(), trigger.AsFullDDL());
+      out.Code("Trigger", trigger.Name(), trigger.HasCode(), trigger.AsFullDDL());
     }
   out.Section("Create Procedures Code");
   for (int i = 0; i < db.ProceduresCount(); ++i) {
     const TMetaProcedure& procedure = db.Procedures(i);
-    out.Code("Procedure", procedure.Name(), procedure.Source(), procedure.AsAlterDDL());
+    out.Code("Procedure", procedure.Name(), procedure.HasCode(), procedure.AsAlterDDL());
   }
   if (db.FunctionsCount() > 0) out.Section("Create Functions Code");
   for (int i = 0; i < db.FunctionsCount(); ++i) {
     const TMetaFunction& function = db.Functions(i);
-    out.Code("Function", function.Name(), function.Source(), function.AsAlterDDL());
+    out.Code("Function", function.Name(), function.HasCode(), function.AsAlterDDL());
   }
   bool bodies = false;
   for (int i = 0; i < db.PackagesCount(); ++i)
@@ -198,7 +212,7 @@ void WriteConstraintsAndGrants(TMetaDatabase& db, TExtractWriter& out) {
       db.DatabaseTriggersInCreationOrder();
   if (!database_triggers.empty()) out.Section("Create Database Triggers");
   for (const TMetaDatabaseTrigger* trigger : database_triggers)
-    out.Code("Trigger", trigger->Name(), trigger->Source(), trigger->AsFullDDL());
+    out.Code("Trigger", trigger->Name(), trigger->HasCode(), trigger->AsFullDDL());
 
   out.Section("Grant Roles");
   for (int r = 0; r < db.RolesCount(); ++r)
@@ -237,8 +251,8 @@ void WriteConstraintsAndGrants(TMetaDatabase& db, TExtractWriter& out) {
 }  // namespace
 
 std::string SchemaExtractScript(TMetaDatabase& schema, const TExtractHeader& header) {
-  TExtractWriter out;
-  out.Line("SET SQL DIALECT 3;");
+  TExtractWriter out(schema.SqlDialect());
+  out.Line("SET SQL DIALECT " + std::to_string(schema.SqlDialect()) + ";");
   out.Line("");
   out.Line(FormatText("/* CREATE DATABASE %s PAGE_SIZE %d DEFAULT CHARACTER SET %s; */",
                       {SqlLiteral(header.database), int64_t{header.page_size}, header.charset}));

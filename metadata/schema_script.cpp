@@ -119,6 +119,10 @@ void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
   };
   const std::string_view none;
 
+  // isql reads what follows by the rules of dialect 1 (double quotes
+  // delimit strings, DATE is a timestamp) only when told.
+  if (SqlDialect() == 1) stream += "SET SQL DIALECT 1;\r\n\r\n";
+
   // What no object carries; the sweep interval has no statement, so the
   // script names it for whoever runs it.
   std::vector<std::string> properties;
