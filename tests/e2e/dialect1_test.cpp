@@ -19,8 +19,10 @@ namespace {
 
 // ORDERS.TYPE is a keyword that dialect 1 takes bare as a name; the double
 // quotes in defaults, checks and code are strings; P_HALF divides integers.
+// Dialect 1's DATE is this TIMESTAMP (the catalogue keeps the same type;
+// isql warns about the older name).
 constexpr const char* kDialect1Schema = R"(
-create domain DM_WHEN date default 'NOW';
+create domain DM_WHEN timestamp default 'NOW';
 create domain DM_AMOUNT numeric(15, 2) check (value >= 0);
 create generator G_SMALL;
 set generator G_SMALL to 42;
@@ -28,7 +30,7 @@ create generator G_WIDE;
 create exception E_NOTE 'bad note';
 create table ORDERS (
   ID integer not null primary key,
-  PLACED date default 'NOW',
+  PLACED timestamp default 'NOW',
   AMOUNT DM_AMOUNT,
   BIG decimal(18, 4),
   SMALL numeric(9, 2),
