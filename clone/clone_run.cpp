@@ -30,8 +30,10 @@
 #include "db/database_error.h"
 #include "db/lost_connection.h"
 #include "db/statement.h"
+#include "db/stored_settings.h"
 #include "db/text_codec.h"
 #include "db/transaction.h"
+#include "metadata/dialect1_names.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
 #include "metadata/meta_field.h"
@@ -129,7 +131,12 @@ class CloneRun {
   [[noreturn]] void StopInterrupted(const EInterrupted& interruption);
   bool AttachSource();
   bool PrepareTarget();
+  // Settles the SQL dialect the run writes in and names objects for.
+  void ChooseDialect();
   void LoadSchema();
+  // False, with the objects named, when the copy must be written in dialect
+  // 1 and some names cannot be written there.
+  bool NamesFitDialect();
   bool TargetReadyForRows(const TPumpOrder& order);
   void ReattachTarget(TCharacterSet charset);
   void CreateTarget();
@@ -138,6 +145,8 @@ class CloneRun {
   std::map<std::string, std::string> CopiedGeneratorValues() const;
   void WriteReport(std::string_view title, db::Connection& connection, const TDatabase& side);
   void Execute(std::string_view line_format, const std::string& name, const std::string& sql);
+  void Execute(std::string_view line_format, const std::string& name, const std::string& sql,
+               int dialect);
   // A statement of the kind table; one that cannot be recreated is reported
   // by name and counted instead.
   void Execute(const TKindStatement& statement, std::string_view line_format);
@@ -159,6 +168,10 @@ class CloneRun {
   TPumpProgress pump_progress_;
   std::set<std::string> tables_without_rows_;  // -sd: catalogue names
   std::string ended_by_;  // what ended the run early, for the caller's summary
+  // The dialect of the statements the run writes: the source's for a new
+  // target and the scripts, the existing target's for pump-only.
+  int written_dialect_ = 3;
+  std::optional<TDialect1Names> dialect1_names_;
 
   // Released in the order schema, query, source transaction, source,
   // target transaction, target (see Release).
@@ -291,6 +304,7 @@ void CloneRun::RestoreForcedWrites() {
 void CloneRun::Release() {
   if (writes_deferred_) RestoreForcedWrites();
   schema_.reset();
+  dialect1_names_.reset();
   source_query_.reset();
   source_transaction_.reset();
   source_.reset();
@@ -335,7 +349,9 @@ CloneRun::Outcome CloneRun::Steps() {
   target_transaction_ = std::make_unique<db::Transaction>(
       *target_, db::TransactionOptions::ReadCommittedWrite());
 
+  ChooseDialect();
   LoadSchema();
+  if (!NamesFitDialect()) return Outcome::kEndedEarly;
 
   if (!settings_.DumpFile.empty()) {
     std::string script;
@@ -504,6 +520,31 @@ bool CloneRun::PrepareTarget() {
   return true;
 }
 
+void CloneRun::ChooseDialect() {
+  const int source_dialect = db::ReadStoredSettings(*source_).sql_dialect;
+  written_dialect_ = source_dialect;
+  if (settings_.PumpOnly)
+    written_dialect_ = target_->Connected() ? db::ReadStoredSettings(*target_).sql_dialect : 3;
+  target_->SetDialect(written_dialect_);
+  // Names written bare where they can be serve both dialects; the pump's
+  // statements address both databases.
+  if (source_dialect == 1 || written_dialect_ == 1) dialect1_names_.emplace();
+}
+
+bool CloneRun::NamesFitDialect() {
+  if (written_dialect_ != 1 || TDialect1Names::Unwritable().empty()) return true;
+  std::string objects;
+  for (const std::string& object : ObjectsNamed(*schema_, TDialect1Names::Unwritable()))
+    objects += (objects.empty() ? "" : ", ") + object;
+  const std::string& database = settings_.PumpOnly ? settings_.TargetDatabase.ConnectionString
+                                                   : settings_.SourceDatabase.ConnectionString;
+  ended_by_ = "The database " + database +
+              " is in SQL dialect 1, where a name cannot be put between double quotes: " +
+              objects + " cannot be written there. Nothing was done.";
+  log_.WriteMessage(ended_by_, kInfo);
+  return false;
+}
+
 void CloneRun::LoadSchema() {
   if (connection_charset_ == TCharacterSet::csNONE) {
     // A first, minimal load tells the source's default character set; the
@@ -593,17 +634,25 @@ void CloneRun::WriteReport(std::string_view title, db::Connection& connection,
 
 void CloneRun::Execute(std::string_view line_format, const std::string& name,
                        const std::string& sql) {
+  Execute(line_format, name, sql, target_->Dialect());
+}
+
+void CloneRun::Execute(std::string_view line_format, const std::string& name,
+                       const std::string& sql, int dialect) {
   CheckInterruption();
   activity_ = "during " + phase_ + " (" + name + ")";
   log_.LogFmt(line_format, {name}, kInfo);
-  ExecuteDDL(log_, *target_transaction_, sql);
+  ExecuteDDL(log_, *target_transaction_, sql, dialect);
 }
 
 // An object without its source is reported by name and counted instead of
 // failing with an empty body.
 void CloneRun::Execute(const TKindStatement& statement, std::string_view line_format) {
   if (statement.refusal.empty()) {
-    Execute(line_format, statement.name, statement.sql);
+    // A statement that needs dialect 3 (a generator's 64-bit value) runs in
+    // it on a dialect 1 target; any dialect reads it alike otherwise.
+    Execute(line_format, statement.name, statement.sql,
+            std::max(target_->Dialect(), statement.dialect));
     if (!statement.followup.empty())
       ExecuteDDL(log_, *target_transaction_, statement.followup);
     return;

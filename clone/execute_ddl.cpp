@@ -5,6 +5,7 @@
 #include "clone/console_log.h"
 #include "clone/interruption.h"
 #include "db/database_error.h"
+#include "db/connection.h"
 #include "db/lost_connection.h"
 #include "db/transaction.h"
 
@@ -23,8 +24,12 @@ void ReportFailure(TRunLog& log, std::string_view sql, std::string_view message)
 }  // namespace
 
 void ExecuteDDL(TRunLog& log, db::Transaction& target, std::string_view sql) {
+  ExecuteDDL(log, target, sql, target.GetConnection().Dialect());
+}
+
+void ExecuteDDL(TRunLog& log, db::Transaction& target, std::string_view sql, int dialect) {
   try {
-    db::ExecuteImmediate(target, sql);
+    db::ExecuteImmediate(target, sql, dialect);
     // Firebird runs most of a DDL statement's work at commit, so this is
     // where many failures show. A failed commit rolls the transaction back,
     // so one failure never makes the next statement fail too.

@@ -15,5 +15,7 @@ class Transaction;
 class TRunLog;
 
 void ExecuteDDL(TRunLog& log, db::Transaction& target, std::string_view sql);
+// The same in this SQL dialect instead of the connection's.
+void ExecuteDDL(TRunLog& log, db::Transaction& target, std::string_view sql, int dialect);
 
 }  // namespace tandelo

@@ -15,6 +15,8 @@ namespace {
 // the copy's phases, so a reader can follow one beside the other.
 class TExtractWriter {
  public:
+  explicit TExtractWriter(int dialect) : dialect_(dialect) {}
+
   std::string Take() { return std::move(text_); }
 
   void Line(std::string_view line) {
@@ -46,6 +48,15 @@ class TExtractWriter {
     text_ += "^\nSET TERM ; ^\n";
   }
 
+  // A statement that must be read in another SQL dialect than the
+  // script's (0: the script's): isql is told so before it and back after it.
+  void Statement(std::string_view sql, int dialect) {
+    if (dialect == 0 || dialect == dialect_) return Statement(sql);
+    Line("SET SQL DIALECT " + std::to_string(dialect) + ";");
+    Statement(sql);
+    Line("SET SQL DIALECT " + std::to_string(dialect_) + ";");
+  }
+
   void Comment(std::string_view message) {
     text_ += "/* ";
     text_ += WithLineFeeds(message);
@@ -61,6 +72,7 @@ class TExtractWriter {
     return result;
   }
 
+  int dialect_;
   std::string text_;
 };
 
@@ -80,7 +92,7 @@ void WriteObjects(const TMetaDatabase& db, TExtractWriter& out) {
         out.Comment(statement.refusal);
         continue;
       }
-      out.Statement(statement.sql);
+      out.Statement(statement.sql, statement.dialect);
       if (!statement.followup.empty()) out.Statement(statement.followup);
     }
   }
@@ -89,8 +101,8 @@ void WriteObjects(const TMetaDatabase& db, TExtractWriter& out) {
 }  // namespace
 
 std::string SchemaExtractScript(TMetaDatabase& schema, const TExtractHeader& header) {
-  TExtractWriter out;
-  out.Line("SET SQL DIALECT 3;");
+  TExtractWriter out(schema.SqlDialect());
+  out.Line("SET SQL DIALECT " + std::to_string(schema.SqlDialect()) + ";");
   out.Line("");
   out.Line(FormatText("/* CREATE DATABASE %s PAGE_SIZE %d DEFAULT CHARACTER SET %s; */",
                       {SqlLiteral(header.database), int64_t{header.page_size}, header.charset}));

@@ -70,7 +70,7 @@ std::vector<char> Connection::ParameterBuffer(bool no_db_triggers, bool embedded
   if (!password_.empty()) AppendString(dpb, isc_dpb_password, password_);
   AppendString(dpb, isc_dpb_lc_ctype,
                CharacterSetName(AttachmentCharacterSet(codec_->charset())));
-  AppendInteger(dpb, isc_dpb_sql_dialect, 3);
+  AppendInteger(dpb, isc_dpb_sql_dialect, dialect_);
   if (no_garbage_collect_) {
     dpb.push_back(isc_dpb_no_garbage_collect);
     dpb.push_back(0);
@@ -165,8 +165,8 @@ void Connection::CreateDatabase(std::string_view create_statement) {
   const std::string sql = Encode(create_statement);
   ISC_STATUS_ARRAY status;
   isc_tr_handle no_transaction = 0;
-  isc_dsql_execute_immediate(status, &handle_, &no_transaction, 0, sql.c_str(), 3,
-                             nullptr);
+  isc_dsql_execute_immediate(status, &handle_, &no_transaction, 0, sql.c_str(),
+                             static_cast<unsigned short>(dialect_), nullptr);
   if (status[0] == 1 && status[1] != 0) {
     handle_ = 0;
     RaiseStatus(status);

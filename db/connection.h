@@ -57,6 +57,13 @@ class Connection {
   // unchanged. It takes effect at once, without a new attachment, so one
   // transaction can serve the catalogue and the rows.
   void SetNoneTextCharset(TCharacterSet charset);
+  // The SQL dialect the connection attaches in and prepares and executes
+  // every statement in (CreateDatabase: the dialect of the new database);
+  // 3 unless set. A statement is read by the rules of this dialect, not the
+  // database's: in dialect 1 a double quote begins a string and DATE is a
+  // timestamp, so a database of dialect 1 is written to in dialect 1.
+  void SetDialect(int dialect) { dialect_ = dialect; }
+  int Dialect() const { return dialect_; }
   // isc_dpb_no_garbage_collect.
   void SetNoGarbageCollect(bool on) { no_garbage_collect_ = on; }
   // isc_dpb_no_db_triggers: database and DDL triggers do not fire for this
@@ -86,7 +93,7 @@ class Connection {
   const std::string& UserName() const { return user_name_; }
   TCharacterSet CharacterSet() const { return codec_->charset(); }
 
-  // Attaches in SQL dialect 3 with the parameters above.
+  // Attaches with the parameters above.
   void Attach();
   // Closes the cursors of its statements, commits its active transactions,
   // then detaches. Does nothing when not attached.
@@ -131,6 +138,7 @@ class Connection {
   std::string password_;
   std::unique_ptr<TextCodec> codec_ = std::make_unique<TextCodec>();
   std::unique_ptr<TextCodec> none_text_codec_;  // null: NONE values pass unchanged
+  int dialect_ = 3;
   bool no_garbage_collect_ = false;
   bool no_db_triggers_ = false;
   std::optional<bool> forced_writes_;

@@ -24,7 +24,8 @@ void RawInsert::Prepare(Transaction& transaction, std::string_view sql) {
     isc_dsql_allocate_statement(status, connection_.Handle(), &handle_);
     CheckStatus(status);
   }
-  isc_dsql_prepare(status, transaction.Handle(), &handle_, 0, text.c_str(), 3, nullptr);
+  isc_dsql_prepare(status, transaction.Handle(), &handle_, 0, text.c_str(),
+                   static_cast<unsigned short>(connection_.Dialect()), nullptr);
   CheckStatus(status);
 }
 

@@ -30,7 +30,7 @@ class RawInsert {
   RawInsert& operator=(const RawInsert&) = delete;
 
   // Allocates the statement and prepares `sql` (UTF-8, sent in the
-  // connection's encoding) in SQL dialect 3, with no output descriptor.
+  // connection's encoding) in the connection's SQL dialect, with no output descriptor.
   void Prepare(Transaction& transaction, std::string_view sql);
   // Executes the prepared statement with `input` as its parameters.
   void Execute(Transaction& transaction, XSQLDA* input);

@@ -126,7 +126,8 @@ void Statement::Prepare() {
   }
   const std::string text = connection_.Encode(sql_);
   output_.reset(AllocateDescriptor(16));
-  isc_dsql_prepare(status, transaction_.Handle(), &handle_, 0, text.c_str(), 3, output_.get());
+  isc_dsql_prepare(status, transaction_.Handle(), &handle_, 0, text.c_str(),
+                   static_cast<unsigned short>(connection_.Dialect()), output_.get());
   CheckStatus(status);
   if (output_->sqld > output_->sqln) {
     output_.reset(AllocateDescriptor(output_->sqld));

@@ -64,12 +64,16 @@ void Transaction::Rollback() {
 }
 
 void ExecuteImmediate(Transaction& transaction, std::string_view sql) {
+  ExecuteImmediate(transaction, sql, transaction.GetConnection().Dialect());
+}
+
+void ExecuteImmediate(Transaction& transaction, std::string_view sql, int dialect) {
   transaction.EnsureActive();
   Connection& connection = transaction.GetConnection();
   const std::string text = connection.Encode(sql);
   ISC_STATUS_ARRAY status;
   isc_dsql_execute_immediate(status, connection.Handle(), transaction.Handle(),
-                             0, text.c_str(), 3,
+                             0, text.c_str(), static_cast<unsigned short>(dialect),
                              nullptr);
   CheckStatus(status);
 }

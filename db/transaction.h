@@ -58,7 +58,9 @@ class Transaction {
 };
 
 // Executes one SQL statement (UTF-8) in the transaction, which is started
-// when needed, with no parameters and no result.
+// when needed, with no parameters and no result, in the connection's SQL
+// dialect; the second form names the dialect.
 void ExecuteImmediate(Transaction& transaction, std::string_view sql);
+void ExecuteImmediate(Transaction& transaction, std::string_view sql, int dialect);
 
 }  // namespace tandelo::db

@@ -62,7 +62,24 @@ std::string Delimited(std::string_view name) {
   return result;
 }
 
+int dialect1_depth = 0;
+
+std::set<std::string>& Dialect1Unwritable() {
+  static std::set<std::string> names;
+  return names;
+}
+
 }  // namespace
+
+TDialect1Names::TDialect1Names() { ++dialect1_depth; }
+
+TDialect1Names::~TDialect1Names() {
+  if (--dialect1_depth == 0) Dialect1Unwritable().clear();
+}
+
+bool TDialect1Names::Active() { return dialect1_depth > 0; }
+
+const std::set<std::string>& TDialect1Names::Unwritable() { return Dialect1Unwritable(); }
 
 bool IsKeyword(std::string_view name) {
   static const auto sorted = SortedFolded(kKeywords);
@@ -75,12 +92,13 @@ bool IsReservedWord(std::string_view name) {
 }
 
 std::string MetaQuote(std::string_view name) {
-  if (IsKeyword(name)) return Delimited(name);
+  if (IsKeyword(name) && !TDialect1Names::Active()) return Delimited(name);
   return QuoteIdentifier(name);
 }
 
 std::string QuoteIdentifier(std::string_view name) {
   if (name.empty() || IsBareName(name)) return std::string(name);
+  if (TDialect1Names::Active()) Dialect1Unwritable().emplace(name);
   return Delimited(name);
 }
 

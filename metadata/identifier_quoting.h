@@ -11,6 +11,7 @@
 // them inside the delimiters.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,27 @@ std::string QuoteIdentifier(std::string_view name);
 // Node form back to catalogue form (for query parameters): a delimited name
 // loses its delimiters and its doubled quotes; a bare one is unchanged.
 std::string UnquoteIdentifier(std::string_view name);
+// SQL dialect 1 has no delimited identifiers: a double quote begins a string
+// there. While a TDialect1Names lives (they may nest), MetaQuote writes bare
+// every name the lexer reads back as itself, the words of the keyword table
+// that Firebird does not reserve included (they are names in either
+// dialect), and MetaQuote and QuoteIdentifier note each name they must
+// delimit all the same: one that dialect 1 cannot write. Names are quoted
+// when the schema is read and again as the copy runs, so one lives for the
+// whole of a run that writes for dialect 1 (the program has one thread).
+class TDialect1Names {
+ public:
+  TDialect1Names();
+  ~TDialect1Names();
+  TDialect1Names(const TDialect1Names&) = delete;
+  TDialect1Names& operator=(const TDialect1Names&) = delete;
+
+  static bool Active();
+  // The catalogue names that had to be delimited since the outermost one
+  // began.
+  static const std::set<std::string>& Unwritable();
+};
+
 // `text` as an SQL string literal: between single quotes, each single quote
 // in it doubled.
 std::string SqlLiteral(std::string_view text);

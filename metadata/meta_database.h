@@ -87,6 +87,11 @@ class TMetaDatabase : public TMetaNode {
 
   TCharacterSet DefaultCharset() const { return FDefaultCharset; }
   void SetDefaultCharset(TCharacterSet charset) { FDefaultCharset = charset; }
+  // The SQL dialect of the database (1 or 3), read first by every load: a
+  // tree of dialect 1 names its objects for dialect 1 (TDialect1Names) and
+  // its script says so first.
+  int SqlDialect() const { return FSqlDialect; }
+  void SetSqlDialect(int dialect) { FSqlDialect = dialect; }
 
   int DomainsCount() const { return ChildCount(kDomains); }
   TMetaDomain& Domains(int i) const;
@@ -182,6 +187,7 @@ class TMetaDatabase : public TMetaNode {
 
  private:
   TCharacterSet FDefaultCharset = TCharacterSet::csNONE;
+  int FSqlDialect = 3;
   int32_t FLinger = 0;
   // Firebird's default for a new database; a source that cannot tell keeps it.
   int32_t FSweepInterval = 20000;

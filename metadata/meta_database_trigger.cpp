@@ -47,10 +47,18 @@ void TMetaDatabaseTrigger::LoadFromQuery(db::Statement& triggers) {
   FPosition = triggers.AsInt16(2);
   FType = triggers.AsInt64(3);
   FActive = triggers.AsInt16(4) == 0;
+  if (!triggers.IsNull(5))
+    FExternal = {std::string(TrimCatalogueName(triggers.AsString(5))),
+                 triggers.IsNull(6) ? std::string()
+                                    : std::string(TrimCatalogue(triggers.AsString(6)))};
+}
+
+bool TMetaDatabaseTrigger::HasCode() const {
+  return FExternal.Present() || !TrimCatalogue(FSource).empty();
 }
 
 void TMetaDatabaseTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const {
-  if (TrimCatalogue(FSource).empty()) {
+  if (!HasCode()) {
     stream += MissingSourceComment("Trigger", Name());
     return;
   }
@@ -65,7 +73,7 @@ void TMetaDatabaseTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const
   stream += " POSITION ";
   stream += std::to_string(FPosition);
   stream += "\r\n";
-  stream += FSource;
+  stream += FExternal.Present() ? ExternalClause(FExternal, TrimCatalogue(FSource)) : FSource;
   stream += ';';
 }
 

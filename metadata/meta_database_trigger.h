@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "metadata/external_code.h"
 #include "metadata/meta_node.h"
 #include "metadata/trigger_events.h"
 
@@ -27,7 +28,8 @@ class Statement;
 // 1 source, 2 sequence, 3 type (64 bits), 4 inactive flag.
 inline constexpr std::string_view kDatabaseTriggerQuery =
     "select   T.RDB$TRIGGER_NAME, T.RDB$TRIGGER_SOURCE, T.RDB$TRIGGER_SEQUENCE, "
-    "T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_INACTIVE from   RDB$TRIGGERS T where   "
+    "T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_INACTIVE, T.RDB$ENGINE_NAME, "
+    "T.RDB$ENTRYPOINT from   RDB$TRIGGERS T where   "
     "((T.RDB$SYSTEM_FLAG = 0) or (T.RDB$SYSTEM_FLAG is null)) and   "
     "(T.RDB$RELATION_NAME is null) order by   T.RDB$TRIGGER_NAME";
 
@@ -60,12 +62,19 @@ class TMetaDatabaseTrigger : public TMetaNode {
   void SetPosition(int16_t position) { FPosition = position; }
   void SetActive(bool active) { FActive = active; }
   void SetSource(std::string source) { FSource = std::move(source); }
+  // The engine and entry point of a trigger of an external engine.
+  const TExternalCode& External() const { return FExternal; }
+  void SetExternal(TExternalCode external) { FExternal = std::move(external); }
+  // False when the catalogue keeps only the compiled form: no text can
+  // recreate the trigger.
+  bool HasCode() const;
 
  private:
   int64_t FType = 0;
   int16_t FPosition = 0;
   bool FActive = true;
   std::string FSource;
+  TExternalCode FExternal;
 };
 
 }  // namespace tandelo

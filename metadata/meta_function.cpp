@@ -64,6 +64,9 @@ void TMetaFunction::LoadFunction(db::Statement& list, db::Statement& arguments,
   FName = MetaQuote(TrimCatalogueName(list.AsString(0)));
   FSource = list.IsNull(1) ? std::string() : list.AsBlobText(1);
   FDeterministic = list.AsInt16(2) == 1;
+  if (!list.IsNull(3))
+    FExternal = {std::string(TrimCatalogueName(list.AsString(3))),
+                 list.IsNull(4) ? std::string() : std::string(TrimCatalogue(list.AsString(4)))};
   const std::string catalogue_name = UnquoteIdentifier(FName);
   arguments.SetParam(0, catalogue_name);
   for (arguments.Open(); !arguments.Eof(); arguments.Next()) {
@@ -100,19 +103,31 @@ void TMetaFunction::SaveHeadToDDL(std::string& stream, std::string_view keyword,
   if (FDeterministic) stream += " DETERMINISTIC";
 }
 
+bool TMetaFunction::HasCode() const {
+  return FExternal.Present() || !TrimCatalogue(FSource).empty();
+}
+
 void TMetaFunction::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   SaveHeadToDDL(stream, "CREATE", false);
+  if (FExternal.Present()) {
+    stream += "\r\n" + ExternalClause(FExternal, TrimCatalogue(FSource)) + ";";
+    return;
+  }
   stream += "\r\nAS ";
   stream += RoutineBodyText(FSource);
   stream += ';';
 }
 
 void TMetaFunction::SaveToAlterDDL(std::string& stream, TDDLOptions) const {
-  if (TrimCatalogue(FSource).empty()) {
+  if (!HasCode()) {
     stream += MissingSourceComment("Function", Name());
     return;
   }
   SaveHeadToDDL(stream, "ALTER", false);
+  if (FExternal.Present()) {
+    stream += "\r\n" + ExternalClause(FExternal, TrimCatalogue(FSource)) + ";";
+    return;
+  }
   stream += "\r\nAS \r\n";
   stream += RoutineBodyText(FSource);
   stream += ';';

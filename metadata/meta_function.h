@@ -20,6 +20,7 @@
 
 #include "db/character_set.h"
 #include "metadata/meta_field.h"
+#include "metadata/external_code.h"
 #include "metadata/meta_node.h"
 
 namespace tandelo {
@@ -30,13 +31,16 @@ class Statement;
 
 class TMetaFunctionGrant;
 
-// The user's PSQL functions outside packages, in name order. Columns: 0 name,
-// 1 source, 2 deterministic flag.
+// The user's PSQL and external-engine functions outside packages (the
+// functions of modules declared as UDFs are not among them), in name order.
+// Columns: 0 name, 1 source, 2 deterministic flag, 3 external engine,
+// 4 entry point.
 inline constexpr std::string_view kFunctionListQuery =
-    "select   RDB$FUNCTION_NAME, RDB$FUNCTION_SOURCE, RDB$DETERMINISTIC_FLAG "
+    "select   RDB$FUNCTION_NAME, RDB$FUNCTION_SOURCE, RDB$DETERMINISTIC_FLAG, "
+    "RDB$ENGINE_NAME, RDB$ENTRYPOINT "
     "from   RDB$FUNCTIONS where   ((RDB$SYSTEM_FLAG is null) or "
     "(RDB$SYSTEM_FLAG = 0)) and   (RDB$MODULE_NAME is null) and "
-    "(RDB$ENGINE_NAME is null) and   (RDB$PACKAGE_NAME is null) order by   "
+    "(RDB$PACKAGE_NAME is null) order by   "
     "RDB$FUNCTION_NAME";
 
 // The arguments of one PSQL function outside packages, its result (position
@@ -112,9 +116,10 @@ class TMetaFunction : public TMetaNode {
                     db::Statement& charsets, db::Statement& dimensions,
                     db::Statement& grants, TCharacterSet default_charset);
 
-  // CREATE FUNCTION with the stored body.
+  // CREATE FUNCTION with the stored body, or the external clause of a
+  // function of an external engine.
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
-  // ALTER FUNCTION with the stored body.
+  // ALTER FUNCTION with the stored body or the external clause.
   void SaveToAlterDDL(std::string& stream, TDDLOptions options) const;
   // CREATE OR ALTER FUNCTION with an empty body that returns NULL.
   void SaveToCreateEmptyDDL(std::string& stream, TDDLOptions options) const;
@@ -126,6 +131,10 @@ class TMetaFunction : public TMetaNode {
   bool Deterministic() const { return FDeterministic; }
   void SetSource(std::string source) { FSource = std::move(source); }
   void SetDeterministic(bool deterministic) { FDeterministic = deterministic; }
+  const TExternalCode& External() const { return FExternal; }
+  void SetExternal(TExternalCode external) { FExternal = std::move(external); }
+  // False when the catalogue keeps only the compiled form.
+  bool HasCode() const;
 
   int ArgumentsCount() const { return ChildCount(kArguments); }
   TMetaFunctionArgument& Arguments(int i) const;
@@ -140,6 +149,7 @@ class TMetaFunction : public TMetaNode {
 
   std::string FSource;
   bool FDeterministic = false;
+  TExternalCode FExternal;
 };
 
 }  // namespace tandelo

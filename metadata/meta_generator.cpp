@@ -50,10 +50,28 @@ void TMetaGenerator::SaveToAlterDDLNode(std::string& stream) const {
   stream += ';';
 }
 
+namespace {
+
+// What dialect 1 lexes as an integer: a minus sign and at most 2147483647.
+bool FitsDialect1(int64_t value) { return value >= -2147483647 && value <= 2147483647; }
+
+}  // namespace
+
+int TMetaGenerator::StatementDialect() const {
+  const int dialect = Parent() ? GetDatabase().SqlDialect() : 3;
+  if (dialect == 1 &&
+      !(FitsDialect1(FValue) && FitsDialect1(FInitialValue) && FitsDialect1(FIncrement)))
+    return 3;
+  return dialect;
+}
+
 void TMetaGenerator::SaveToDDLNode(std::string& stream, TDDLOptions) const {
+  const bool switches = Parent() && GetDatabase().SqlDialect() != StatementDialect();
+  if (switches) stream += "SET SQL DIALECT 3;\r\n";
   SaveToCreateDDLNode(stream);
   stream += "\r\n";
   SaveToAlterDDLNode(stream);
+  if (switches) stream += "\r\nSET SQL DIALECT 1;";
 }
 
 std::string TMetaGenerator::AsCreateDLL() const {

@@ -57,7 +57,14 @@ class TMetaGenerator : public TMetaNode {
   void SaveToCreateDDLNode(std::string& stream) const;
   // "SET GENERATOR <name> TO <value>;"
   void SaveToAlterDDLNode(std::string& stream) const;
-  // Both statements, separated by CR LF; the options change nothing.
+  // The SQL dialect its statements must run in: the database's, except
+  // that dialect 1 reads no integer beyond 32 bits, so a value, start or
+  // increment beyond them is written in dialect 3 (which changes nothing
+  // else in these statements).
+  int StatementDialect() const;
+  // Both statements, separated by CR LF; the options change nothing. When
+  // they need dialect 3 in a database of dialect 1, isql is told so before
+  // them and back after them.
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
   std::string AsCreateDLL() const;
   std::string AsAlterDDL() const;

@@ -67,6 +67,9 @@ void TMetaProcedure::LoadProcedure(db::Statement& list,
                                    TCharacterSet default_charset) {
   FName = MetaQuote(TrimCatalogueName(list.AsString(0)));
   FSource = list.AsBlobText(1);
+  if (!list.IsNull(2))
+    FExternal = {std::string(TrimCatalogueName(list.AsString(2))),
+                 list.IsNull(3) ? std::string() : std::string(TrimCatalogue(list.AsString(3)))};
   const std::string catalogue_name = UnquoteIdentifier(FName);
   parameters.SetParam(0, catalogue_name);
   if (options.Contains(OIDProcFieldIn)) {
@@ -102,9 +105,17 @@ void TMetaProcedure::SaveHeadToDDL(std::string& stream, std::string_view keyword
   }
 }
 
+bool TMetaProcedure::HasCode() const {
+  return FExternal.Present() || !TrimCatalogue(FSource).empty();
+}
+
 void TMetaProcedure::SaveToDDLNode(std::string& stream,
                                    TDDLOptions) const {
   SaveHeadToDDL(stream, "CREATE", false);
+  if (FExternal.Present()) {
+    stream += "\r\n" + ExternalClause(FExternal, TrimCatalogue(FSource)) + ";";
+    return;
+  }
   stream += "\r\nAS ";
   stream += RoutineBodyText(FSource);
   stream += ';';
@@ -112,11 +123,15 @@ void TMetaProcedure::SaveToDDLNode(std::string& stream,
 
 void TMetaProcedure::SaveToAlterDDL(std::string& stream,
                                     TDDLOptions) const {
-  if (TrimCatalogue(FSource).empty()) {
+  if (!HasCode()) {
     stream += MissingSourceComment("Procedure", Name());
     return;
   }
   SaveHeadToDDL(stream, "ALTER", false);
+  if (FExternal.Present()) {
+    stream += "\r\n" + ExternalClause(FExternal, TrimCatalogue(FSource)) + ";";
+    return;
+  }
   stream += "\r\nAS \r\n";
   stream += RoutineBodyText(FSource);
   stream += ';';

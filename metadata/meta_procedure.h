@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "db/character_set.h"
+#include "metadata/external_code.h"
 #include "metadata/loading_options.h"
 #include "metadata/meta_node.h"
 
@@ -27,9 +28,11 @@ class TMetaProcOutField;
 class TMetaProcedureGrant;
 
 // Every procedure of the catalogue outside packages (those come with their
-// package), in name order. Columns: 0 name, 1 source.
+// package), in name order. Columns: 0 name, 1 source, 2 external engine,
+// 3 entry point.
 inline constexpr std::string_view kProcedureListQuery =
-    "select   RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE from   RDB$PROCEDURES "
+    "select   RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE, RDB$ENGINE_NAME, "
+    "RDB$ENTRYPOINT from   RDB$PROCEDURES "
     "where   RDB$PACKAGE_NAME is null order by   RDB$PROCEDURE_NAME";
 
 // A stored routine body as the DDL texts write it: trimmed, and indented by
@@ -56,9 +59,10 @@ class TMetaProcedure : public TMetaNode {
                      db::Statement& grants, TOIDProcedures options,
                      TCharacterSet default_charset);
 
-  // CREATE PROCEDURE with the stored body.
+  // CREATE PROCEDURE with the stored body, or the external clause of a
+  // procedure of an external engine.
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
-  // ALTER PROCEDURE with the stored body.
+  // ALTER PROCEDURE with the stored body or the external clause.
   void SaveToAlterDDL(std::string& stream, TDDLOptions options) const;
   // CREATE OR ALTER PROCEDURE with an empty body (suspend when the procedure
   // has outputs, exit otherwise).
@@ -66,9 +70,15 @@ class TMetaProcedure : public TMetaNode {
   std::string AsAlterDDL() const;
   std::string AsCreateEmptyDDL() const;
 
-  // The body after AS, as stored (not trimmed).
+  // The body after AS, as stored (not trimmed); for an external engine,
+  // the text it is given, if any.
   const std::string& Source() const { return FSource; }
   void SetSource(std::string source) { FSource = std::move(source); }
+  const TExternalCode& External() const { return FExternal; }
+  void SetExternal(TExternalCode external) { FExternal = std::move(external); }
+  // False when the catalogue keeps only the compiled form: no text can
+  // recreate the procedure.
+  bool HasCode() const;
 
   int InputFieldsCount() const { return ChildCount(kInputFields); }
   TMetaProcInField& InputFields(int i) const;
@@ -82,6 +92,7 @@ class TMetaProcedure : public TMetaNode {
                      bool resolve_columns) const;
 
   std::string FSource;
+  TExternalCode FExternal;
 };
 
 }  // namespace tandelo

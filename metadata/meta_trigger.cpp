@@ -24,6 +24,14 @@ void TMetaTrigger::LoadFromQuery(db::Statement& triggers) {
   FPosition = triggers.AsInt16(2);
   SetTriggerType(triggers.AsInt16(3));
   FActive = triggers.AsInt16(4) == 0;
+  if (!triggers.IsNull(6))
+    FExternal = {std::string(TrimCatalogueName(triggers.AsString(6))),
+                 triggers.IsNull(7) ? std::string()
+                                    : std::string(TrimCatalogue(triggers.AsString(7)))};
+}
+
+bool TMetaTrigger::HasCode() const {
+  return FExternal.Present() || !TrimCatalogue(FSource).empty();
 }
 
 // The stored type numbers the prefix in its lowest bit (after adding one) and
@@ -43,7 +51,7 @@ void TMetaTrigger::SetTriggerType(int16_t type) {
 }
 
 void TMetaTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const {
-  if (TrimCatalogue(FSource).empty()) {
+  if (!HasCode()) {
     stream += MissingSourceComment("Trigger", Name());
     return;
   }
@@ -65,7 +73,7 @@ void TMetaTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   stream += " POSITION ";
   stream += std::to_string(FPosition);
   stream += "\r\n";
-  stream += FSource;
+  stream += FExternal.Present() ? ExternalClause(FExternal, TrimCatalogue(FSource)) : FSource;
   stream += ';';
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "metadata/loading_options.h"
+#include "metadata/external_code.h"
 #include "metadata/meta_node.h"
 
 namespace tandelo {
@@ -28,13 +29,15 @@ using TTriggerSuffixes = TOptionSet<TTriggerSuffix, 3>;
 
 // The user triggers of one relation, in name order. Parameter 0: the
 // relation's catalogue name. Columns: 0 name, 1 source, 2 sequence, 3 type,
-// 4 inactive flag, 5 system flag (not read). The triggers behind check
+// 4 inactive flag, 5 system flag (not read), 6 external engine, 7 entry
+// point. The triggers behind check
 // constraints are left out; RDB$CHECK_CONSTRAINTS also lists the NOT NULL
 // constraints, with a column's name where a trigger's stands, so only its
 // CHECK rows count: a trigger named like a NOT NULL column stays.
 inline constexpr std::string_view kTriggerQuery =
     "select   T.RDB$TRIGGER_NAME, T.RDB$TRIGGER_SOURCE, T.RDB$TRIGGER_SEQUENCE, "
-    "T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_INACTIVE, T.RDB$SYSTEM_FLAG from   "
+    "T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_INACTIVE, T.RDB$SYSTEM_FLAG, "
+    "T.RDB$ENGINE_NAME, T.RDB$ENTRYPOINT from   "
     "RDB$TRIGGERS T left join RDB$CHECK_CONSTRAINTS C ON (C.RDB$TRIGGER_NAME = "
     "T.RDB$TRIGGER_NAME and exists (select 1 from RDB$RELATION_CONSTRAINTS RC "
     "where RC.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME and "
@@ -77,6 +80,12 @@ class TMetaTrigger : public TMetaNode {
   void SetPosition(int16_t position) { FPosition = position; }
   void SetActive(bool active) { FActive = active; }
   void SetSource(std::string source) { FSource = std::move(source); }
+  // The engine and entry point of a trigger of an external engine.
+  const TExternalCode& External() const { return FExternal; }
+  void SetExternal(TExternalCode external) { FExternal = std::move(external); }
+  // False when the catalogue keeps only the compiled form: no text can
+  // recreate the trigger.
+  bool HasCode() const;
 
  private:
   TTriggerPrefix FPrefix = TTriggerPrefix::tpBefore;
@@ -84,6 +93,7 @@ class TMetaTrigger : public TMetaNode {
   int16_t FPosition = 0;
   bool FActive = true;
   std::string FSource;
+  TExternalCode FExternal;
 };
 
 }  // namespace tandelo

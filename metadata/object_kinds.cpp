@@ -70,10 +70,10 @@ TStatements Children(const TMetaDatabase& database, TDDLOptions options) {
 
 // A routine or trigger whose stored source is empty cannot be recreated
 // from its text.
-TKindStatement Code(std::string_view kind, const std::string& name, const std::string& source,
+TKindStatement Code(std::string_view kind, const std::string& name, bool has_code,
                     std::string sql) {
   TKindStatement statement{name, std::move(sql)};
-  if (TrimCatalogue(source).empty()) statement.refusal = MissingSourceMessage(kind, name);
+  if (!has_code) statement.refusal = MissingSourceMessage(kind, name);
   return statement;
 }
 
@@ -97,15 +97,21 @@ TStatements Generators(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
   for (int i = 0; i < database.GeneratorsCount(); ++i) {
     const TMetaGenerator& generator = database.Generators(i);
-    statements.push_back({generator.Name(), generator.AsCreateDLL(), generator.AsDDLNode()});
+    TKindStatement statement{generator.Name(), generator.AsCreateDLL(), generator.AsDDLNode()};
+    statement.dialect = generator.StatementDialect();
+    statements.push_back(std::move(statement));
   }
   return statements;
 }
 
 TStatements GeneratorValues(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
-  for (int i = 0; i < database.GeneratorsCount(); ++i)
-    statements.push_back({database.Generators(i).Name(), database.Generators(i).AsAlterDDL()});
+  for (int i = 0; i < database.GeneratorsCount(); ++i) {
+    const TMetaGenerator& generator = database.Generators(i);
+    TKindStatement statement{generator.Name(), generator.AsAlterDDL()};
+    statement.dialect = generator.StatementDialect();
+    statements.push_back(std::move(statement));
+  }
   for (int t = 0; t < database.TablesCount(); ++t) {
     const TMetaTable& table = database.Tables(t);
     for (int i = 0; i < table.FieldsCount(); ++i)
@@ -206,7 +212,7 @@ TStatements Triggers(const TMetaDatabase& database, TDDLOptions options) {
       const auto& trigger = owner.Child<TMetaTrigger>(triggers, i);
       std::string sql;
       trigger.SaveToDDL(sql, options);
-      statements.push_back(Code("Trigger", trigger.Name(), trigger.Source(), std::move(sql)));
+      statements.push_back(Code("Trigger", trigger.Name(), trigger.HasCode(), std::move(sql)));
     }
   }
   return statements;
@@ -217,7 +223,7 @@ TStatements ProcedureBodies(const TMetaDatabase& database, TDDLOptions) {
   for (int i = 0; i < database.ProceduresCount(); ++i) {
     const TMetaProcedure& procedure = database.Procedures(i);
     statements.push_back(
-        Code("Procedure", procedure.Name(), procedure.Source(), procedure.AsAlterDDL()));
+        Code("Procedure", procedure.Name(), procedure.HasCode(), procedure.AsAlterDDL()));
   }
   return statements;
 }
@@ -227,7 +233,7 @@ TStatements FunctionBodies(const TMetaDatabase& database, TDDLOptions) {
   for (int i = 0; i < database.FunctionsCount(); ++i) {
     const TMetaFunction& function = database.Functions(i);
     statements.push_back(
-        Code("Function", function.Name(), function.Source(), function.AsAlterDDL()));
+        Code("Function", function.Name(), function.HasCode(), function.AsAlterDDL()));
   }
   return statements;
 }
@@ -245,7 +251,7 @@ TStatements DatabaseTriggers(const TMetaDatabase& database, TDDLOptions options)
   for (const TMetaDatabaseTrigger* trigger : database.DatabaseTriggersInCreationOrder()) {
     std::string sql;
     trigger->SaveToDDL(sql, options);
-    statements.push_back(Code("Trigger", trigger->Name(), trigger->Source(), std::move(sql)));
+    statements.push_back(Code("Trigger", trigger->Name(), trigger->HasCode(), std::move(sql)));
   }
   return statements;
 }

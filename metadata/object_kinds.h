@@ -70,6 +70,10 @@ struct TKindStatement {
   std::string refusal = {};
   int part = 0;              // which part of the step (TKindStep::lines, script)
   bool script_only = false;  // a comment of the schema script alone
+  // The SQL dialect the statement must be read in where it differs from the
+  // database's (a generator's value beyond 32 bits in dialect 1); 0: the
+  // database's.
+  int dialect = 0;
 };
 
 // The statements of one step for a schema tree, in their order; the

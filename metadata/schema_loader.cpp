@@ -1,5 +1,6 @@
 // TMetaDatabase::LoadFromDatabase: reads the system tables in a fixed order
 // and hands each row to the loader of its family.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,6 +97,14 @@ void TMetaDatabase::LoadFromDatabase(db::Transaction& transaction) {
   FName = connection.DatabaseName();
 
   LoaderStatements s(transaction);
+
+  // Names are written for the database's dialect from the first one read.
+  s.list.SetSQL("select   MON$SQL_DIALECT from   MON$DATABASE");
+  s.list.Open();
+  FSqlDialect = s.list.AsInt32(0);
+  s.list.Close();
+  std::optional<TDialect1Names> dialect1_names;
+  if (FSqlDialect == 1) dialect1_names.emplace();
 
   if (OIDDatabases.Contains(OIDDBCharset)) {
     s.default_charset.Open();

@@ -29,6 +29,9 @@ void SaveSection(std::string& stream, const TScriptSection& section,
 }  // namespace
 
 void TMetaDatabase::SaveToDDL(std::string& stream, TDDLOptions options) const {
+  // isql reads what follows by the rules of dialect 1 (double quotes
+  // delimit strings, DATE is a timestamp) only when told.
+  if (SqlDialect() == 1) stream += "SET SQL DIALECT 1;\r\n\r\n";
   for (const TKindStep& step : KindSteps()) {
     const std::vector<TKindStatement> statements = step.statements(*this, options);
     for (int part = 0; part < static_cast<int>(step.script.size()); ++part) {

@@ -279,26 +279,18 @@ TEST(CensusCatalogueTest, PageBuffersInTheHeaderAreCompared) {
             "Census: Database settings: page buffers: source 0, copy 300\n");
 }
 
-// Kinds that no loader reads yet: the copy lacks them and the census says
-// so. When the copy learns a kind, this source needs another one it lacks.
-TEST(CensusBinaryTest, KindsTheCopyLacksFailTheRun) {
+// A source of SQL dialect 1 is copied into a database of dialect 1: the
+// census finds nothing to report.
+TEST(CensusBinaryTest, Dialect1SourceCopiesWithoutACensusLine) {
   TempDir dir;
   const std::string source = dir.File("source.fdb");
   const std::string target = dir.File("target.fdb");
-  // The copy is made in dialect 3 whatever the source's dialect.
   test::RunIsql("", "set sql dialect 1;\ncreate database " + test::SqlLiteral(source) + " user 'SYSDBA';\n");
 
   const auto verbose = RunTandelo({"-v", "-s", source, "-t", target, "-u", "SYSDBA"},
                                   {{"ISC_USER", ""}, {"ISC_PASSWORD", ""}});
-  EXPECT_EQ(verbose.exit_code, 1);
-  EXPECT_EQ(verbose.err,
-            "Census: Database settings: dialect: source 1, copy 3\r\n"
-            "--- 1 error(s) ! ---\r\n");
-
-  const auto quiet = RunTandelo({"-s", source, "-t", target, "-u", "SYSDBA"},
-                                {{"ISC_USER", ""}, {"ISC_PASSWORD", ""}});
-  EXPECT_EQ(quiet.exit_code, 1);
-  EXPECT_EQ(quiet.err, "The run failed with 1 error(s); run it again with -v for the details\r\n");
+  EXPECT_EQ(verbose.exit_code, 0) << verbose.out;
+  EXPECT_EQ(verbose.err, "");
 }
 
 // A run that leaves out one kind of the kind table, as a run that never

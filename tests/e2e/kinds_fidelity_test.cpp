@@ -217,3 +217,38 @@ create table AFTER_ALTER (B D_TEXT);
 
 }  // namespace
 }  // namespace tandelo::test
+
+namespace tandelo::test {
+namespace {
+
+// Triggers of an external engine are declared with their engine and entry
+// point, not given an empty body. Firebird 3 loads the module of a
+// procedure or function when one is declared, but not that of a trigger, so
+// these stand without a module; the one on connect is inactive, or no
+// attachment could open the database.
+TEST_F(KindsFidelityTest, ExternalEngineTriggersKeepTheirEngineAndEntryPoint) {
+  Build({"UTF8", 3, R"(
+create table T (ID integer);
+set term ^;
+create trigger TR_UDR for T active before insert or update position 3
+  external name 'absent_module!before_change' engine udr^
+create trigger TR_CONNECT inactive on connect
+  external name 'absent_module!on_connect!with info' engine udr^
+create trigger TR_PSQL for T after delete as begin end^
+set term ;^
+)"});
+  CloneAndReplay();
+  ExpectBothCopiesLikeGbak();
+  ExpectSameAnswers(
+      "select trim(RDB$TRIGGER_NAME), RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE,\n"
+      "  RDB$TRIGGER_INACTIVE, trim(RDB$ENGINE_NAME), trim(RDB$ENTRYPOINT),\n"
+      "  cast(RDB$TRIGGER_SOURCE as varchar(100)) from RDB$TRIGGERS\n"
+      "where RDB$SYSTEM_FLAG = 0 order by 1;\n");
+  EXPECT_NE(script_.find("CREATE TRIGGER TR_UDR FOR T\r\nBEFORE INSERT OR UPDATE POSITION 3\r\n"
+                         "EXTERNAL NAME 'absent_module!before_change' ENGINE UDR;\r\n"),
+            std::string::npos)
+      << script_;
+}
+
+}  // namespace
+}  // namespace tandelo::test

@@ -162,3 +162,20 @@ TEST_F(FunctionDDLTest, DatabaseListsAndFindsFunctionsIgnoringCase) {
 
 }  // namespace
 }  // namespace tandelo
+
+namespace tandelo {
+namespace {
+
+TEST_F(FunctionDDLTest, ExternalEngineFunctionIsDeclaredByItsEntryPoint) {
+  auto& f = Function("SUM_ARGS", "");
+  Argument(f, "N1", uftInteger);
+  Result(f, uftInteger);
+  f.SetExternal({"UDR", "udrcpp_example!sum_args"});
+  EXPECT_TRUE(f.HasCode());
+  EXPECT_EQ(f.AsAlterDDL(),
+            "ALTER FUNCTION SUM_ARGS (\r\n   N1 INTEGER)\r\nRETURNS INTEGER\r\n"
+            "EXTERNAL NAME 'udrcpp_example!sum_args' ENGINE UDR;");
+}
+
+}  // namespace
+}  // namespace tandelo

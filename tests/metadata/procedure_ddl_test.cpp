@@ -134,3 +134,30 @@ TEST_F(ProcedureDDLTest, DatabaseFindsProceduresIgnoringCase) {
 
 }  // namespace
 }  // namespace tandelo
+
+namespace tandelo {
+namespace {
+
+// A procedure of an external engine keeps its parameters and is declared by
+// its engine and entry point; its empty form is the usual PSQL one, so that
+// callers compile before the module is asked for.
+TEST_F(ProcedureDDLTest, ExternalEngineProcedureIsDeclaredByItsEntryPoint) {
+  auto& p = Procedure("GEN_ROWS", "");
+  AddInput(p, "N", uftInteger);
+  AddOutput(p, "R", uftInteger);
+  p.SetExternal({"UDR", "udrcpp_example!gen_rows"});
+  const std::string head = " PROCEDURE GEN_ROWS (\r\n   N INTEGER)\r\nRETURNS (\r\n   R INTEGER)";
+  EXPECT_TRUE(p.HasCode());
+  EXPECT_EQ(p.AsAlterDDL(),
+            "ALTER" + head + "\r\nEXTERNAL NAME 'udrcpp_example!gen_rows' ENGINE UDR;");
+  EXPECT_EQ(p.AsCreateEmptyDDL(),
+            "CREATE OR ALTER" + head + "\r\nAS\r\nbegin\r\n  suspend;\r\nend;");
+  // A text the engine is given comes after AS, as a string.
+  p.SetSource("it's for the engine");
+  EXPECT_EQ(p.AsDDL(), "CREATE" + head +
+                           "\r\nEXTERNAL NAME 'udrcpp_example!gen_rows' ENGINE UDR "
+                           "AS 'it''s for the engine';");
+}
+
+}  // namespace
+}  // namespace tandelo

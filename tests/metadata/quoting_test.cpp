@@ -3,6 +3,9 @@
 // other one delimited, quoted once from its catalogue form.
 #include "metadata/identifier_quoting.h"
 
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "metadata/keywords.h"
@@ -143,6 +146,30 @@ TEST(QuotingTest, EveryWordOfBothTablesIsFound) {
 TEST(QuotingTest, UnquoteLeavesWhatIsNotDelimitedAlone) {
   for (std::string_view name : {"CUSTOMER", "x", "\"", "", "A\"B"})
     EXPECT_EQ(UnquoteIdentifier(name), name) << name;
+}
+
+// For dialect 1, which has no delimited identifiers: a keyword Firebird does
+// not reserve is a name there too and goes out bare; what still needs
+// quotes is noted, until the outermost scope ends.
+TEST(QuotingTest, Dialect1WritesBareWhatItCanAndNotesTheRest) {
+  {
+    TDialect1Names outer;
+    {
+      TDialect1Names inner;
+      const struct {
+        const char* name;
+        const char* written;
+      } cases[] = {{"TYPE", "TYPE"}, {"ACTIVE", "ACTIVE"}, {"CUSTOMER", "CUSTOMER"},
+                   {"POSITION", "\"POSITION\""}, {"Customer", "\"Customer\""}, {"A B", "\"A B\""}};
+      for (const auto& c : cases) EXPECT_EQ(MetaQuote(c.name), c.written) << c.name;
+    }
+    EXPECT_TRUE(TDialect1Names::Active());
+    EXPECT_EQ(TDialect1Names::Unwritable(),
+              (std::set<std::string>{"A B", "Customer", "POSITION"}));
+  }
+  EXPECT_FALSE(TDialect1Names::Active());
+  EXPECT_TRUE(TDialect1Names::Unwritable().empty());
+  EXPECT_EQ(MetaQuote("TYPE"), "\"TYPE\"");
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ void CreateDatabase(const std::string& path, const std::string& script,
 std::string ScriptAsIsqlInput(const std::string& script, const std::string& create_database) {
   static const std::vector<std::string> kStarts = {
       "CREATE ", "ALTER ", "GRANT ", "COMMENT ON ", "SET GENERATOR ", "DECLARE EXTERNAL ",
-      "DECLARE FILTER ", "RECREATE "};
+      "DECLARE FILTER ", "RECREATE ", "SET SQL DIALECT "};
   std::vector<std::string> statements;
   std::string current;
   size_t at = 0;
