@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/lost_connection.h"
+#include "db/raw_insert.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "tests/support/test_support.h"
@@ -141,66 +143,90 @@ int ServerPort() {
 TEST(LostAttachmentTest, AKilledAttachmentIsLetGoWithoutWaitingOnTheServer) {
   const auto server = test::Server();
   if (!server) GTEST_SKIP() << "no test server (run through scripts/test)";
-  StallingRelay relay(ServerPort());
-  const std::string file = "lost-attachment-" + std::to_string(getpid()) + ".fdb";
-  const std::string through_relay =
-      "localhost/" + std::to_string(relay.port()) + ":" + server->data_dir + "/" + file;
-  test::RunIsql("",
-                "create database '" + server->Remote(file) + "' user '" + server->user +
-                    "' password '" + server->password + "';\n"
-                    "create table T (A integer);\ncommit;\n",
-                false, server->password);
-  struct RemovedAtTheEnd {
-    std::string path;
-    ~RemovedAtTheEnd() {
-      std::error_code ignored;
-      std::filesystem::remove(path, ignored);
-    }
-  } removed{server->data_dir + "/" + file};
+  // The call that learns that the attachment is gone, whichever it is.
+  const struct {
+    const char* label;
+    std::function<void(Connection&, Transaction&, Statement&)> call;
+  } cases[] = {
+      {"a statement",
+       [](Connection&, Transaction& transaction, Statement&) {
+         ExecuteImmediate(transaction, "insert into T values (2)");
+       }},
+      {"a commit",
+       [](Connection&, Transaction& transaction, Statement&) { transaction.Commit(); }},
+      {"a query",
+       [](Connection&, Transaction&, Statement& statement) {
+         statement.SetSQL("select count(*) from T");
+         statement.Open();
+       }},
+      {"a blob",
+       [](Connection& connection, Transaction& transaction, Statement&) {
+         CreateBlob(connection, transaction, "text");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    StallingRelay relay(ServerPort());
+    const std::string file = "lost-attachment-" + std::to_string(getpid()) + ".fdb";
+    const std::string through_relay =
+        "localhost/" + std::to_string(relay.port()) + ":" + server->data_dir + "/" + file;
+    test::RunIsql("",
+                  "create database '" + server->Remote(file) + "' user '" + server->user +
+                      "' password '" + server->password + "';\n"
+                      "create table T (A integer);\ncommit;\n",
+                  false, server->password);
+    struct RemovedAtTheEnd {
+      std::string path;
+      ~RemovedAtTheEnd() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+      }
+    } removed{server->data_dir + "/" + file};
 
-  Connection connection;
-  connection.SetDatabaseName(through_relay);
-  connection.SetUserName(server->user);
-  connection.SetPassword(server->password);
-  connection.Attach();
-  Transaction transaction(connection, TransactionOptions::ReadCommittedWrite());
-  Statement statement(transaction);
-  statement.SetSQL("select current_connection from RDB$DATABASE");
-  statement.Open();
-  const std::string attachment_id = statement.AsString(0);
-  ExecuteImmediate(transaction, "insert into T values (1)");
-
-  // An administrator ends the attachment; the next call learns it.
-  test::RunIsql(server->Remote(file),
-                "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = " + attachment_id +
-                    ";\ncommit;\n",
-                false, server->password);
-  try {
-    ExecuteImmediate(transaction, "insert into T values (2)");
-    FAIL() << "the statement went through a killed attachment";
-  } catch (const EDatabaseError& error) {
-    EXPECT_TRUE(MeansLostConnection(error)) << error.what();
-  }
-  relay.Stall();
-
-  // What a run does after such an error: roll back, free its statements,
-  // let the attachment go, and drop the database through a new one. None of
-  // it may wait on the stalled link.
-  EXPECT_FALSE(connection.Connected());
-  EXPECT_FALSE(transaction.Active());
-  auto ending = std::async(std::launch::async, [&] {
-    transaction.Rollback();
-    statement.Close();
-    connection.Detach();
+    Connection connection;
+    connection.SetDatabaseName(through_relay);
+    connection.SetUserName(server->user);
+    connection.SetPassword(server->password);
     connection.Attach();
-    connection.Drop();
-  });
-  if (ending.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-    ADD_FAILURE() << "a call waits on the link of the killed attachment";
-    relay.Release();  // so that the call returns and the test ends
+    Transaction transaction(connection, TransactionOptions::ReadCommittedWrite());
+    Statement statement(transaction);
+    statement.SetSQL("select current_connection from RDB$DATABASE");
+    statement.Open();
+    const std::string attachment_id = statement.AsString(0);
+    ExecuteImmediate(transaction, "insert into T values (1)");
+
+    // An administrator ends the attachment; the next call learns it.
+    test::RunIsql(server->Remote(file),
+                  "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = " + attachment_id +
+                      ";\ncommit;\n",
+                  false, server->password);
+    try {
+      c.call(connection, transaction, statement);
+      ADD_FAILURE() << "the call went through a killed attachment";
+    } catch (const EDatabaseError& error) {
+      EXPECT_TRUE(MeansLostConnection(error)) << error.what();
+    }
+    relay.Stall();
+
+    // What a run does after such an error: roll back, free its statements,
+    // let the attachment go, and drop the database through a new one. None
+    // of it may wait on the stalled link.
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_FALSE(transaction.Active());
+    auto ending = std::async(std::launch::async, [&] {
+      transaction.Rollback();
+      statement.Close();
+      connection.Detach();
+      connection.Attach();
+      connection.Drop();
+    });
+    if (ending.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "a call waits on the link of the killed attachment";
+      relay.Release();  // so that the call returns and the test ends
+    }
+    EXPECT_NO_THROW(ending.get());
+    EXPECT_FALSE(connection.Connected());
   }
-  ending.get();
-  EXPECT_FALSE(connection.Connected());
 }
 
 }  // namespace
