@@ -3,7 +3,10 @@
 // pump, and reports what failed.
 #include "clone/clone_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "clone/census_step.h"
@@ -108,6 +112,37 @@ std::string DatabaseIdentity(db::Connection& connection) {
     return AskIdentity(connection);
   } catch (const std::exception&) {
     return "unknown identity of " + connection.DatabaseName();
+  }
+}
+
+// The attachments of this program to `connection`'s database besides
+// `connection` itself, as the server's monitoring tables list them.
+int OtherAttachmentsOfThisProgram(db::Connection& connection) {
+  db::Transaction transaction(connection, db::TransactionOptions::ReadOnlySnapshot());
+  db::Statement statement(transaction);
+  statement.SetSQL(
+      "select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+      "and MON$REMOTE_PID = ?");
+  statement.SetParam(0, static_cast<int32_t>(getpid()));
+  statement.Open();
+  return statement.AsInt32(0);
+}
+
+// Before a target is dropped through a new attachment: waits, ten seconds at
+// most, until the server lists no other attachment of this program to it.
+// A drop sent at once after the run had cut its lost attachment was
+// answered with success while the server, still ending the old attachment,
+// kept the file with a blank header (about one run in seven of the test
+// that kills the connection); with the monitoring tables read first, never.
+// A server that cannot say goes on to the drop, which reports for itself.
+void WaitForOtherAttachmentsToEnd(db::Connection& connection) {
+  constexpr auto kStep = std::chrono::milliseconds(20);
+  try {
+    for (auto waited = kStep * 0; waited < std::chrono::seconds(10); waited += kStep) {
+      if (OtherAttachmentsOfThisProgram(connection) == 0) return;
+      std::this_thread::sleep_for(kStep);
+    }
+  } catch (const std::exception&) {
   }
 }
 
@@ -264,7 +299,10 @@ std::string CloneRun::AbandonTarget() {
 
 void CloneRun::DropTarget() {
   try {
-    if (!target_->Connected()) target_->Attach();
+    if (!target_->Connected()) {
+      target_->Attach();
+      WaitForOtherAttachmentsToEnd(*target_);
+    }
     target_->Drop();
     return;
   } catch (const EDatabaseError&) {
@@ -276,6 +314,7 @@ void CloneRun::DropTarget() {
     // Detached all the same.
   }
   target_->Attach();
+  WaitForOtherAttachmentsToEnd(*target_);
   target_->Drop();
 }
 

@@ -25,10 +25,11 @@ class BlobHandle {
   BlobHandle& operator=(const BlobHandle&) = delete;
 
   isc_blob_handle* get() { return &handle_; }
-  void Close() {
+  // `connection` is the blob's own.
+  void Close(Connection& connection) {
     ISC_STATUS_ARRAY status;
     isc_close_blob(status, &handle_);
-    CheckStatus(status);
+    CheckStatus(status, connection);
     handle_ = 0;
   }
 
@@ -47,14 +48,15 @@ ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& ta
   ISC_STATUS_ARRAY status;
   BlobHandle reader(/*cancel_on_error=*/false);
   ISC_QUAD id = source_id;
-  isc_open_blob2(status, source.GetConnection().Handle(), source.Handle(), reader.get(), &id, 0,
+  Connection& source_connection = source.GetConnection();
+  isc_open_blob2(status, source_connection.Handle(), source.Handle(), reader.get(), &id, 0,
                  nullptr);
-  CheckStatus(status);
+  CheckStatus(status, source_connection);
   BlobHandle writer(/*cancel_on_error=*/true);
   ISC_QUAD new_id{};
   isc_create_blob2(status, target.Handle(), target_transaction.Handle(), writer.get(), &new_id,
                    0, nullptr);
-  CheckStatus(status);
+  CheckStatus(status, target);
 
   // The target gets pieces of kBlobSegmentSize whatever the source's
   // segments were (a blob of 40000 bytes goes as 16384, 16384 and 7232),
@@ -64,7 +66,7 @@ ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& ta
   size_t filled = 0;
   auto write_piece = [&] {
     isc_put_segment(status, writer.get(), static_cast<unsigned short>(filled), piece);
-    CheckStatus(status);
+    CheckStatus(status, target);
     filled = 0;
     if (between_segments) between_segments();
   };
@@ -74,13 +76,13 @@ ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& ta
         isc_get_segment(status, reader.get(), &length,
                         static_cast<unsigned short>(sizeof piece - filled), piece + filled);
     if (result == isc_segstr_eof) break;
-    if (result != 0 && result != isc_segment) RaiseStatus(status);
+    if (result != 0 && result != isc_segment) RaiseStatus(status, source_connection);
     filled += length;
     if (filled == sizeof piece) write_piece();
   }
   if (filled > 0) write_piece();
-  reader.Close();
-  writer.Close();
+  reader.Close(source_connection);
+  writer.Close(target);
   return new_id;
 }
 

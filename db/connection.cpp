@@ -143,6 +143,8 @@ void Connection::ReleaseDependents() {
 void Connection::Detach() {
   if (!Connected()) return;
   ReleaseDependents();
+  // A dependent that found the attachment gone has cut it.
+  if (!Connected()) return;
   ISC_STATUS_ARRAY status;
   isc_detach_database(status, &handle_);
   // Whatever the server said, this attachment is of no further use.
@@ -151,13 +153,49 @@ void Connection::Detach() {
 }
 
 void Connection::Drop() {
+  if (Connected()) ReleaseDependents();
+  // A dependent that found the attachment gone has cut it.
   if (!Connected())
     throw EDatabaseError("The database " + database_name_ + " is not attached.");
-  ReleaseDependents();
   ISC_STATUS_ARRAY status;
   isc_drop_database(status, &handle_);
-  CheckStatus(status);
+  CheckStatus(status, *this);
   handle_ = 0;
+  ConfirmDropped();
+}
+
+void Connection::ConfirmDropped() {
+  try {
+    Attach();
+  } catch (const EDatabaseError& error) {
+    const std::vector<int32_t>& codes = error.StatusCodes();
+    if (std::find(codes.begin(), codes.end(), static_cast<int32_t>(isc_wrong_ods)) == codes.end())
+      return;
+    throw EDatabaseError("The server kept the file of the dropped database " + database_name_ +
+                             ".\r\n" + error.what(),
+                         error.GDSCode(), error.SQLCode(), codes);
+  }
+  Detach();
+  throw EDatabaseError("The database " + database_name_ + " is still there after its drop.");
+}
+
+void Connection::Cut() {
+  if (!Connected()) return;
+  ISC_STATUS_ARRAY ignored;
+  fb_cancel_operation(ignored, &handle_, fb_cancel_abort);
+  // Not attached from here on: what follows sends nothing, and a failure
+  // below cuts nothing again.
+  isc_db_handle attachment = handle_;
+  handle_ = 0;
+  for (Statement* statement : statements_) statement->Unprepare();
+  for (Transaction* transaction : transactions_) {
+    try {
+      transaction->Rollback();
+    } catch (const EDatabaseError&) {
+      // Ended all the same.
+    }
+  }
+  isc_detach_database(ignored, &attachment);
 }
 
 void Connection::CreateDatabase(std::string_view create_statement) {
@@ -179,7 +217,7 @@ DatabaseInfo Connection::Info() {
   char buffer[1024];
   ISC_STATUS_ARRAY status;
   isc_database_info(status, &handle_, sizeof items, items, sizeof buffer, buffer);
-  CheckStatus(status);
+  CheckStatus(status, *this);
 
   DatabaseInfo info;
   const char* cursor = buffer;

@@ -99,7 +99,21 @@ class Connection {
   // then detaches. Does nothing when not attached.
   void Detach();
   bool Connected() const { return handle_ != 0; }
+  // Lets go of an attachment that is gone (the server ended it, or the link
+  // to it failed) without asking the server anything more: a server can
+  // leave the rest of such a link unread, and the next request on it would
+  // wait for ever. The client library closes its side of the link
+  // (fb_cancel_operation with fb_cancel_abort; the server rolls back what
+  // was open), then ends the transactions and statements on it and the
+  // attachment by itself. The connection is no longer attached afterwards;
+  // Attach makes a new attachment. Calls that find their attachment gone
+  // cut their connection so (CheckStatus).
+  void Cut();
   // Drops the attached database; the connection is detached afterwards.
+  // The server answers a drop with success even when it kept the file (it
+  // blanks the header first, then keeps the file when it is still ending
+  // another attachment of the database): Drop attaches again to make sure,
+  // and raises EDatabaseError when the file is still there.
   void Drop();
   // Executes a CREATE DATABASE statement (UTF-8, converted to this
   // connection's character set) with no attachment; the new database stays
@@ -132,6 +146,9 @@ class Connection {
   void AttachWith(const std::vector<char>& dpb);
   // Closes cursors and ends transactions before the attachment goes.
   void ReleaseDependents();
+  // After a drop: raises EDatabaseError when the database can still be
+  // attached or its file is still there.
+  void ConfirmDropped();
 
   std::string database_name_;
   std::string user_name_;

@@ -22,18 +22,18 @@ void RawInsert::Prepare(Transaction& transaction, std::string_view sql) {
   ISC_STATUS_ARRAY status;
   if (handle_ == 0) {
     isc_dsql_allocate_statement(status, connection_.Handle(), &handle_);
-    CheckStatus(status);
+    CheckStatus(status, connection_);
   }
   isc_dsql_prepare(status, transaction.Handle(), &handle_, 0, text.c_str(),
                    static_cast<unsigned short>(connection_.Dialect()), nullptr);
-  CheckStatus(status);
+  CheckStatus(status, connection_);
 }
 
 void RawInsert::Execute(Transaction& transaction, XSQLDA* input) {
   transaction.EnsureActive();
   ISC_STATUS_ARRAY status;
   isc_dsql_execute(status, transaction.Handle(), &handle_, SQLDA_VERSION1, input);
-  CheckStatus(status);
+  CheckStatus(status, connection_);
 }
 
 ISC_QUAD CreateBlob(Connection& connection, Transaction& transaction,
@@ -43,20 +43,22 @@ ISC_QUAD CreateBlob(Connection& connection, Transaction& transaction,
   isc_blob_handle blob = 0;
   ISC_QUAD id{};
   isc_create_blob2(status, connection.Handle(), transaction.Handle(), &blob, &id, 0, nullptr);
-  CheckStatus(status);
+  CheckStatus(status, connection);
   while (!content.empty()) {
     const size_t length = std::min(content.size(), kBlobSegmentSize);
     isc_put_segment(status, &blob, static_cast<unsigned short>(length), content.data());
     if (status[0] == 1 && status[1] != 0) {
-      // The half-written blob would otherwise linger until the transaction ends.
+      // The half-written blob would otherwise linger until the transaction
+      // ends; an attachment that is gone is cut first.
+      CutWhenLost(status, connection);
       ISC_STATUS_ARRAY ignored;
       isc_cancel_blob(ignored, &blob);
-      RaiseStatus(status);
+      RaiseStatus(status, connection);
     }
     content.remove_prefix(length);
   }
   isc_close_blob(status, &blob);
-  CheckStatus(status);
+  CheckStatus(status, connection);
   return id;
 }
 
@@ -70,7 +72,7 @@ void PutArray(Connection& connection, Transaction& transaction, ISC_QUAD& id,
   // older than const.
   isc_array_put_slice(status, connection.Handle(), transaction.Handle(), &id, &descriptor,
                       const_cast<char*>(content.data()), &length);
-  CheckStatus(status);
+  CheckStatus(status, connection);
 }
 
 }  // namespace tandelo::db

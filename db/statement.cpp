@@ -122,23 +122,23 @@ void Statement::Prepare() {
   ISC_STATUS_ARRAY status;
   if (handle_ == 0) {
     isc_dsql_allocate_statement(status, connection_.Handle(), &handle_);
-    CheckStatus(status);
+    CheckStatus(status, connection_);
   }
   const std::string text = connection_.Encode(sql_);
   output_.reset(AllocateDescriptor(16));
   isc_dsql_prepare(status, transaction_.Handle(), &handle_, 0, text.c_str(),
                    static_cast<unsigned short>(connection_.Dialect()), output_.get());
-  CheckStatus(status);
+  CheckStatus(status, connection_);
   if (output_->sqld > output_->sqln) {
     output_.reset(AllocateDescriptor(output_->sqld));
     isc_dsql_describe(status, &handle_, 1, output_.get());
-    CheckStatus(status);
+    CheckStatus(status, connection_);
   }
 
   const char type_item[] = {isc_info_sql_stmt_type};
   char type_info[16] = {};
   isc_dsql_sql_info(status, &handle_, sizeof type_item, type_item, sizeof type_info, type_info);
-  CheckStatus(status);
+  CheckStatus(status, connection_);
   const int info_length = static_cast<int>(isc_vax_integer(type_info + 1, 2));
   const auto type = isc_vax_integer(type_info + 3, static_cast<short>(info_length));
   has_cursor_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
@@ -161,11 +161,11 @@ void Statement::Prepare() {
 
   input_.reset(AllocateDescriptor(8));
   isc_dsql_describe_bind(status, &handle_, 1, input_.get());
-  CheckStatus(status);
+  CheckStatus(status, connection_);
   if (input_->sqld > input_->sqln) {
     input_.reset(AllocateDescriptor(input_->sqld));
     isc_dsql_describe_bind(status, &handle_, 1, input_.get());
-    CheckStatus(status);
+    CheckStatus(status, connection_);
   }
   input_described_.assign(input_->sqlvar, input_->sqlvar + input_->sqld);
 
@@ -186,7 +186,7 @@ void Statement::LookUpArrays() {
     ISC_STATUS_ARRAY status;
     isc_array_lookup_bounds(status, connection_.Handle(), transaction_.Handle(),
                             relation.c_str(), field.c_str(), &column.descriptor);
-    CheckStatus(status);
+    CheckStatus(status, connection_);
     arrays_.push_back(std::move(column));
   }
 }
@@ -266,7 +266,7 @@ void Statement::Open() {
   ISC_STATUS_ARRAY status;
   isc_dsql_execute(status, transaction_.Handle(), &handle_, 1,
                    input_->sqld > 0 ? input_.get() : nullptr);
-  CheckStatus(status);
+  CheckStatus(status, connection_);
   kept_rows_.clear();
   if (!has_cursor_) {
     eof_ = true;
@@ -284,7 +284,7 @@ void Statement::FetchRow() {
     eof_ = true;
     return;
   }
-  CheckStatus(status);
+  CheckStatus(status, connection_);
   if (fetch_blobs_ || fetch_arrays_) ReadBlobsAndArrays();
   if (keep_rows_) kept_rows_.push_back({output_buffer_, output_nulls_});
 }
@@ -335,7 +335,7 @@ void Statement::ReadBlobsAndArrays() {
     isc_array_get_slice(status, connection_.Handle(), transaction_.Handle(),
                         reinterpret_cast<ISC_QUAD*>(var.sqldata), &array.descriptor,
                         array.content.data(), &length);
-    CheckStatus(status);
+    CheckStatus(status, connection_);
     array.content.resize(static_cast<size_t>(length));
   }
 }
@@ -346,7 +346,7 @@ void Statement::ReadBlob(const ISC_QUAD& id, std::string& content) const {
   ISC_QUAD blob_id = id;
   isc_open_blob2(status, connection_.Handle(), transaction_.Handle(), &blob, &blob_id, 0,
                  nullptr);
-  CheckStatus(status);
+  CheckStatus(status, connection_);
   // A buffer of 64 KiB makes the remote client allocate (and give back to
   // the system) one of that size for every blob it reads: a system call and
   // a flush of every processor's address cache per blob.
@@ -359,13 +359,15 @@ void Statement::ReadBlob(const ISC_QUAD& id, std::string& content) const {
     } else if (result == isc_segstr_eof) {
       break;
     } else {
+      // An attachment that is gone is cut before the blob is let go.
+      CutWhenLost(status, connection_);
       ISC_STATUS_ARRAY ignored;
       isc_close_blob(ignored, &blob);
-      RaiseStatus(status);
+      RaiseStatus(status, connection_);
     }
   }
   isc_close_blob(status, &blob);
-  CheckStatus(status);
+  CheckStatus(status, connection_);
 }
 
 int Statement::ColumnCount() const { return output_ ? output_->sqld : 0; }

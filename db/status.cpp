@@ -1,9 +1,12 @@
 #include "db/status.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "db/connection.h"
 #include "db/database_error.h"
+#include "db/lost_connection.h"
 
 namespace tandelo::db {
 namespace {
@@ -48,6 +51,26 @@ void RaiseStatus(const ISC_STATUS* status) {
   const auto gds_code = static_cast<int32_t>(status[1]);
   message += "Error Code: " + std::to_string(gds_code & 0xFFFF);
   throw EDatabaseError(message, gds_code, sql_code, StatusCodes(status));
+}
+
+void CheckStatus(const ISC_STATUS* status, Connection& connection) {
+  if (status[0] == 1 && status[1] != 0) RaiseStatus(status, connection);
+}
+
+void RaiseStatus(const ISC_STATUS* status, Connection& connection) {
+  CutWhenLost(status, connection);
+  RaiseStatus(status);
+}
+
+void CutWhenLost(const ISC_STATUS* status, Connection& connection) {
+  if (status[0] != 1 || status[1] == 0) return;
+  for (const int32_t code : StatusCodes(status)) {
+    if (std::find(kLostConnectionCodes.begin(), kLostConnectionCodes.end(), code) !=
+        kLostConnectionCodes.end()) {
+      connection.Cut();
+      return;
+    }
+  }
 }
 
 }  // namespace tandelo::db

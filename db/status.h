@@ -7,10 +7,21 @@
 
 namespace tandelo::db {
 
+class Connection;
+
 // Raises EDatabaseError when the status vector holds an error.
 void CheckStatus(const ISC_STATUS* status);
 
 // Raises EDatabaseError for a status vector that holds an error.
 [[noreturn]] void RaiseStatus(const ISC_STATUS* status);
+
+// The same for a call made through `connection`: when the status says that
+// its attachment is gone, the connection is cut first (Connection::Cut), so
+// that nothing afterwards waits on it.
+void CheckStatus(const ISC_STATUS* status, Connection& connection);
+[[noreturn]] void RaiseStatus(const ISC_STATUS* status, Connection& connection);
+
+// Cuts `connection` when the status says that its attachment is gone.
+void CutWhenLost(const ISC_STATUS* status, Connection& connection);
 
 }  // namespace tandelo::db

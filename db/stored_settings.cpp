@@ -13,7 +13,7 @@ StoredSettings ReadStoredSettings(Connection& connection) {
   char buffer[256];
   ISC_STATUS_ARRAY status;
   isc_database_info(status, connection.Handle(), sizeof items, items, sizeof buffer, buffer);
-  CheckStatus(status);
+  CheckStatus(status, connection);
 
   StoredSettings settings;
   const char* cursor = buffer;

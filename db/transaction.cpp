@@ -36,7 +36,7 @@ void Transaction::EnsureActive() {
                         static_cast<unsigned short>(tpb.size()), tpb.data());
   if (status[0] == 1 && status[1] != 0) {
     handle_ = 0;
-    RaiseStatus(status);
+    RaiseStatus(status, connection_);
   }
 }
 
@@ -46,9 +46,11 @@ void Transaction::Commit() {
   isc_commit_transaction(status, &handle_);
   if (status[0] == 1 && status[1] != 0) {
     // A transaction whose commit failed is rolled back, so that its work
-    // neither lingers nor makes the next commit fail again.
+    // neither lingers nor makes the next commit fail again. On an
+    // attachment that is gone, the cut has ended it already.
+    CutWhenLost(status, connection_);
     ISC_STATUS_ARRAY ignored;
-    if (isc_rollback_transaction(ignored, &handle_) != 0) handle_ = 0;
+    if (Active() && isc_rollback_transaction(ignored, &handle_) != 0) handle_ = 0;
     RaiseStatus(status);
   }
 }
@@ -59,7 +61,7 @@ void Transaction::Rollback() {
   isc_rollback_transaction(status, &handle_);
   if (status[0] == 1 && status[1] != 0) {
     handle_ = 0;
-    RaiseStatus(status);
+    RaiseStatus(status, connection_);
   }
 }
 
@@ -75,7 +77,7 @@ void ExecuteImmediate(Transaction& transaction, std::string_view sql, int dialec
   isc_dsql_execute_immediate(status, connection.Handle(), transaction.Handle(),
                              0, text.c_str(), static_cast<unsigned short>(dialect),
                              nullptr);
-  CheckStatus(status);
+  CheckStatus(status, connection);
 }
 
 }  // namespace tandelo::db
