@@ -30,9 +30,11 @@ constexpr size_t kMaxParameters = 32767;
 // The client library's length of a statement text is 16 bits.
 constexpr size_t kMaxBlockText = 65000;
 // Bytes of the input message of one block (values as the source sends them,
-// inline blobs at their largest). A memory bound, not an engine limit: a
-// block of 8000-byte texts was taken by the engine at 1.6 MB.
-constexpr size_t kMessageBudget = size_t{1} << 20;
+// inline blobs at their largest). Not an engine limit (a block of 8000-byte
+// texts was taken at 1.6 MB), but a bound on memory and on time: on the
+// embedded engine, 200,000 rows with a short blob in one row of ten took a
+// quarter less processor time with blocks of 256 KiB than of 1 MiB.
+constexpr size_t kMessageBudget = size_t{256} << 10;
 
 constexpr size_t Align(size_t offset) { return (offset + 7) & ~size_t{7}; }
 
@@ -300,8 +302,13 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
         // The engine makes the blob from the string, in the column's
         // sub-type and character set, from the blob's own character set
         // (the source's sqlscale of a text blob; NONE for binary ones).
+        // Declared at its own length, so that the message holds no more
+        // than the bytes (with kInlineBlobLimit for every blob, the client
+        // mapped and unmapped a buffer of a megabyte for every block).
+        unsigned short used;
+        std::memcpy(&used, area, sizeof used);
         cell.sqltype = SQL_VARYING + 1;
-        cell.sqllen = static_cast<ISC_SHORT>(kInlineBlobLimit);
+        cell.sqllen = static_cast<ISC_SHORT>(used);
         cell.sqlsubtype = source.sqlscale;
         cell.sqlscale = 0;
         cell.sqldata = area;
