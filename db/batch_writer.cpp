@@ -25,10 +25,14 @@ namespace {
 // holds at most 256 (checked: a block of 256 inserts is prepared, 257 are
 // refused with "Too many Contexts").
 constexpr int kMaxRowsPerBlock = 255;
-// A message holds a value and a NULL flag per parameter, counted in 16 bits.
+// Firebird 3 refuses more ("Maximum number of parameters: 32767"; 32760
+// were taken, embedded and through a server).
 constexpr size_t kMaxParameters = 32767;
-// The client library's length of a statement text is 16 bits.
-constexpr size_t kMaxBlockText = 65000;
+// A text whose length is given to the client library is cut at 64 KB; given
+// without one, as RawInsert gives it, Firebird 3 takes up to 10 MB (blocks
+// of 1.4 MB were taken, embedded and through a server). A bound on the time
+// spent preparing, far below that.
+constexpr size_t kMaxBlockText = size_t{1} << 20;
 // Bytes of the input message of one block (values as the source sends them,
 // inline blobs at their largest). Not an engine limit (a block of 8000-byte
 // texts was taken at 1.6 MB), but a bound on memory and on time: on the
