@@ -276,12 +276,14 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
     const bool empty = s.empty[static_cast<size_t>(c)];
     s.source_nulls[index] = null ? -1 : 0;
     s.nulls[index] = null || empty ? -1 : 0;
-    if (null || empty) {
-      if (s.blob_slot[static_cast<size_t>(c)] >= 0) s.SetBlobId(cell, source, r, c, ISC_QUAD{});
-      continue;
-    }
     const int slot = s.blob_slot[static_cast<size_t>(c)];
     const int array = s.array_index[static_cast<size_t>(c)];
+    if (null || empty) {
+      if (slot >= 0) s.SetBlobId(cell, source, r, c, ISC_QUAD{});
+      // A column written empty keeps the source's value for ShowRow.
+      if (!null && slot < 0 && array < 0) std::memcpy(cell.sqldata, source.sqldata, UsedSize(source));
+      continue;
+    }
     if (slot >= 0) {
       ISC_QUAD source_id;
       std::memcpy(&source_id, source.sqldata, sizeof source_id);
