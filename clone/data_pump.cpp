@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <ostream>
@@ -11,18 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include <ibase.h>
-
 #include "clone/console_log.h"
 #include "clone/interruption.h"
 #include "clone/pump_report.h"
 #include "clone/pump_sql.h"
-#include "db/blob_copy.h"
-#include "db/connection.h"
+#include "db/batch_writer.h"
 #include "db/database_error.h"
 #include "db/lost_connection.h"
-#include "db/raw_insert.h"
-#include "db/statement.h"
+#include "db/row_reader.h"
 #include "db/transaction.h"
 #include "metadata/check_reads.h"
 #include "metadata/meta_constraint.h"
@@ -57,10 +52,6 @@ bool StopsTheRun(const std::exception_ptr& error) {
   }
 }
 
-short BaseType(const XSQLVAR& var) { return static_cast<short>(var.sqltype & ~1); }
-
-bool IsNull(const XSQLVAR& var) { return (var.sqltype & 1) != 0 && *var.sqlind < 0; }
-
 // "    25000 records" and a carriage return alone, so that the next one
 // overwrites it on a terminal; flushed at once, as it reports progress.
 void WriteProgress(std::ostream& out, int32_t rows) {
@@ -72,32 +63,22 @@ void WriteProgress(std::ostream& out, int32_t rows) {
   out.flush();
 }
 
-// What the row loop needs to know of a table's result, worked out once
-// after its SELECT is open.
-struct TResultLayout {
-  std::vector<std::string> column_names;  // catalogue names, UTF-8
-  std::vector<TPumpColumn> columns;       // for the failed-row report
-  std::vector<int> blob_positions;
-};
-
-TResultLayout DescribeResult(XSQLDA& row, const db::Connection& source) {
-  TResultLayout layout;
-  for (int i = 0; i < row.sqld; ++i) {
-    const XSQLVAR& var = row.sqlvar[i];
-    layout.column_names.push_back(source.Decode(
-        std::string_view(var.sqlname, static_cast<size_t>(var.sqlname_length))));
-    TPumpColumn column;
-    column.alias_name = source.Decode(
-        std::string_view(var.aliasname, static_cast<size_t>(var.aliasname_length)));
-    if (BaseType(var) == SQL_BLOB) {
-      column.kind = TPumpValueKind::pvBlob;
-      layout.blob_positions.push_back(i);
-    } else if (BaseType(var) == SQL_ARRAY) {
-      column.kind = TPumpValueKind::pvArray;
-    }
-    layout.columns.push_back(std::move(column));
+// The failed-row report's view of a table's result.
+std::vector<TPumpColumn> ReportColumns(const db::RowReader& rows) {
+  std::vector<TPumpColumn> columns;
+  for (const db::RowColumn& column : rows.Columns()) {
+    TPumpColumn report{column.alias, TPumpValueKind::pvText};
+    if (column.kind == db::ColumnKind::kBlob) report.kind = TPumpValueKind::pvBlob;
+    if (column.kind == db::ColumnKind::kArray) report.kind = TPumpValueKind::pvArray;
+    columns.push_back(std::move(report));
   }
-  return layout;
+  return columns;
+}
+
+std::vector<std::string> ColumnNames(const db::RowReader& rows) {
+  std::vector<std::string> names;
+  for (const db::RowColumn& column : rows.Columns()) names.push_back(column.name);
+  return names;
 }
 
 // Positions, in the pump's SELECT of `table`, of its deferred columns.
@@ -128,8 +109,7 @@ class TPump {
         const std::set<std::string>& tables_without_rows)
       : target_(target),
         target_transaction_(target_transaction),
-        source_(source),
-        source_transaction_(source_transaction),
+        source_(source, source_transaction),
         // 0 would divide by zero; the absolute value of INT32_MIN needs 64 bits.
         commit_every_(commit_interval == 0 ? 1 : std::llabs(int64_t{commit_interval})),
         failsafe_(failsafe),
@@ -145,32 +125,50 @@ class TPump {
   void FillIn(const TDeferredColumns& columns);
 
  private:
-  using WriteText = std::function<std::string(const TResultLayout&)>;
+  using WriteStatement = std::function<db::RowStatement(const db::RowReader&)>;
+
+  // The counts of the table being copied.
+  struct TTableCounts {
+    int32_t rows = 0;         // rows written and kept
+    int32_t uncommitted = 0;  // rows written since the last commit
+    int32_t failed = 0;       // rows that could not be written
+    bool progress_shown = false;
+  };
 
   // Runs `copy` in the failure scope of one table or set of deferred
   // columns, `line` naming it on the log and `what` in a lost connection's
   // message.
   void Guarded(std::string_view line, const std::string& name,
                const std::function<void()>& copy);
-  // Reads `select_sql` on the source and executes the statement `write_text`
-  // gives on the target for every row.
-  void CopyRows(const std::string& select_sql, const WriteText& write_text,
+  // Reads `select` on the source and executes the statement
+  // `write_statement` gives on the target for every row.
+  void CopyRows(const db::RowQuery& select, const WriteStatement& write_statement,
                 const std::vector<int>& empty_positions);
-  void WriteRows(const WriteText& write_text, const std::vector<int>& empty_positions);
-  // Re-creates the current row's blobs and arrays on the target and puts
-  // their new identifiers in the row descriptor.
-  void ReplaceBlobsAndArrays(XSQLDA& row, const std::vector<int>& blob_positions);
+  void WriteRows(const WriteStatement& write_statement, const std::vector<int>& empty_positions);
+  // Writes the writer's pending rows; false once the table has reached its
+  // bound of failed rows.
+  bool WritePending(db::BatchWriter& writer, TTableCounts& counts);
+  // Writes the pending rows one by one, as they came, reporting each one
+  // the target refuses.
+  bool WriteOneByOne(db::BatchWriter& writer, TTableCounts& counts);
+  // After `counts.rows` rows: commits and shows the progress when a commit
+  // is due.
+  void CommitWhenDue(TTableCounts& counts);
+  // A row, or the commit after it, failed: reports and counts it, keeps the
+  // rows before it; false once the table has reached its bound.
+  bool RowFailed(const EDatabaseError& error, bool committing, TTableCounts& counts);
+  void Committed(TTableCounts& counts);
 
   db::Connection& target_;
   db::Transaction& target_transaction_;
-  db::Statement& source_;
-  db::Transaction& source_transaction_;
+  db::RowReader source_;
   const int64_t commit_every_;
   const bool failsafe_;
   const int32_t failed_row_limit_;
   TRunLog& log_;
   TPumpProgress& progress_;
   const std::set<std::string>& tables_without_rows_;  // catalogue names
+  std::vector<TPumpColumn> report_columns_;           // of the table being copied
 };
 
 void TPump::Guarded(std::string_view line, const std::string& name,
@@ -211,9 +209,9 @@ void TPump::PumpTable(const TMetaTable& table, const std::vector<int>& deferred_
   }
   Guarded("  Table %s", table.Name(), [&] {
     CopyRows(
-        PumpSelectText(table),
-        [&table](const TResultLayout& layout) {
-          return PumpInsertText(table.Name(), layout.column_names);
+        PumpSelectQuery(table),
+        [&table](const db::RowReader& rows) {
+          return PumpInsertStatement(table.Name(), ColumnNames(rows));
         },
         deferred_positions);
   });
@@ -224,123 +222,154 @@ void TPump::FillIn(const TDeferredColumns& columns) {
       tables_without_rows_.contains(UnquoteIdentifier(columns.table->Name())))
     return;
   Guarded("  %s", columns.label, [&] {
-    const std::string update = FillInUpdateText(*columns.table, columns.fields);
+    const db::RowStatement update = FillInUpdateStatement(*columns.table, columns.fields);
     CopyRows(
-        FillInSelectText(*columns.table, columns.fields),
-        [&update](const TResultLayout&) { return update; }, {});
+        FillInSelectQuery(*columns.table, columns.fields),
+        [&update](const db::RowReader&) { return update; }, {});
   });
 }
 
-void TPump::CopyRows(const std::string& select_sql, const WriteText& write_text,
+void TPump::CopyRows(const db::RowQuery& select, const WriteStatement& write_statement,
                      const std::vector<int>& empty_positions) {
-  source_.SetSQL(select_sql);
-  source_.Open();
-  if (!source_.Eof()) WriteRows(write_text, empty_positions);
+  source_.Open(select);
+  if (!source_.Eof()) WriteRows(write_statement, empty_positions);
   // Every table is read in the one snapshot of the run: the source
   // transaction stays active.
   source_.Close();
 }
 
-void TPump::ReplaceBlobsAndArrays(XSQLDA& row, const std::vector<int>& blob_positions) {
-  for (const int position : blob_positions) {
-    XSQLVAR& var = row.sqlvar[position];
-    if (IsNull(var)) continue;
-    ISC_QUAD source_id;
-    std::memcpy(&source_id, var.sqldata, sizeof source_id);
-    const ISC_QUAD id = db::CopyBlob(source_transaction_, source_id, target_, target_transaction_,
-                                     CheckInterruption);
-    std::memcpy(var.sqldata, &id, sizeof id);
-  }
-  for (const db::ArrayColumn& array : source_.ArrayColumns()) {
-    XSQLVAR& var = row.sqlvar[array.position];
-    if (IsNull(var)) continue;
-    ISC_QUAD id{};
-    db::PutArray(target_, target_transaction_, id, array.descriptor, array.content);
-    std::memcpy(var.sqldata, &id, sizeof id);
-  }
+void TPump::Committed(TTableCounts& counts) {
+  progress_.rows_committed += counts.uncommitted;
+  counts.uncommitted = 0;
 }
 
-void TPump::WriteRows(const WriteText& write_text, const std::vector<int>& empty_positions) {
-  XSQLDA& row = *source_.RowDescriptor();
-  const TResultLayout layout = DescribeResult(row, source_transaction_.GetConnection());
-  db::RawInsert insert(target_);
-  insert.Prepare(target_transaction_, write_text(layout));
-  // Deferred references go in empty; the value is put back after the write
-  // so that a failed-row report shows the source's row.
-  std::vector<short> kept_indicators(empty_positions.size());
+void TPump::CommitWhenDue(TTableCounts& counts) {
+  if (!failsafe_ && counts.rows % commit_every_ != 0) return;
+  target_transaction_.Commit();
+  Committed(counts);
+  WriteProgress(log_.Out(), counts.rows);
+  counts.progress_shown = true;
+}
 
-  int32_t rows = 0;         // rows written and kept
-  int32_t uncommitted = 0;  // rows written since the last commit
-  int32_t failed = 0;       // rows that could not be written
-  bool progress_shown = false;
-  auto committed = [&] {
-    progress_.rows_committed += uncommitted;
-    uncommitted = 0;
-  };
-  try {
-    while (!source_.Eof()) {
-      CheckInterruption();
-      ReplaceBlobsAndArrays(row, layout.blob_positions);
-      for (size_t i = 0; i < empty_positions.size(); ++i) {
-        XSQLVAR& var = row.sqlvar[empty_positions[i]];
-        if ((var.sqltype & 1) == 0) continue;
-        kept_indicators[i] = *var.sqlind;
-        *var.sqlind = -1;
-      }
-      bool committing = false;
-      try {
-        insert.Execute(target_transaction_, &row);
-        ++rows;
-        ++uncommitted;
-        if (failsafe_ || rows % commit_every_ == 0) {
-          committing = true;
-          target_transaction_.Commit();
-          committed();
-          WriteProgress(log_.Out(), rows);
-          progress_shown = true;
-        }
-      } catch (const EDatabaseError& error) {
-        if (EndsThePump(error)) throw;
-        for (size_t i = 0; i < empty_positions.size(); ++i) {
-          XSQLVAR& var = row.sqlvar[empty_positions[i]];
-          if ((var.sqltype & 1) != 0) *var.sqlind = kept_indicators[i];
-        }
-        // A failed commit has rolled back every row since the previous one;
-        // they no longer count as written.
-        const int32_t lost = committing ? uncommitted : 0;
-        rows -= lost;
-        uncommitted -= lost;
-        ReportFailedRow(log_, error, source_, layout.columns, lost);
-        log_.CountError();
-        // Keeps the rows written before the failed one.
-        target_transaction_.Commit();
-        committed();
-        // A table whose rows keep failing (most often: a pump-only target
-        // that holds them already) would fail for every row left.
-        if (++failed >= failed_row_limit_) {
-          log_.WriteMessage(FormatText("--- copy of table %s stopped after %d failed records ---",
-                                       {progress_.table, int64_t{failed}}),
-                            kError);
-          break;
-        }
-      }
-      source_.Next();
+bool TPump::RowFailed(const EDatabaseError& error, bool committing, TTableCounts& counts) {
+  if (EndsThePump(error)) throw;
+  // A failed commit has rolled back every row since the previous one;
+  // they no longer count as written.
+  const int32_t lost = committing ? counts.uncommitted : 0;
+  counts.rows -= lost;
+  counts.uncommitted -= lost;
+  ReportFailedRow(log_, error, source_, report_columns_, lost);
+  log_.CountError();
+  // Keeps the rows written before the failed one.
+  target_transaction_.Commit();
+  Committed(counts);
+  // A table whose rows keep failing (most often: a pump-only target
+  // that holds them already) would fail for every row left.
+  if (++counts.failed >= failed_row_limit_) {
+    log_.WriteMessage(FormatText("--- copy of table %s stopped after %d failed records ---",
+                                 {progress_.table, int64_t{counts.failed}}),
+                      kError);
+    return false;
+  }
+  return true;
+}
+
+bool TPump::WriteOneByOne(db::BatchWriter& writer, TTableCounts& counts) {
+  const int pending = writer.Pending();
+  bool shown = false;  // the reader shows another row than its current one
+  bool going_on = true;
+  for (int i = 0; i < pending && going_on; ++i) {
+    bool committing = false;
+    try {
+      writer.WriteRow(i, CheckInterruption);
+      ++counts.rows;
+      ++counts.uncommitted;
+      committing = true;
+      CommitWhenDue(counts);
+    } catch (const EDatabaseError& error) {
+      writer.ShowRow(i);
+      shown = i != pending - 1;
+      going_on = RowFailed(error, committing, counts);
+      writer.TransactionEnded();
     }
+  }
+  // The reader's current row is the last one added again, as the report of
+  // a failed commit at the end of the table expects.
+  if (shown) writer.ShowRow(pending - 1);
+  writer.Clear();
+  return going_on;
+}
+
+bool TPump::WritePending(db::BatchWriter& writer, TTableCounts& counts) {
+  const int pending = writer.Pending();
+  if (pending == 0) return true;
+  if (pending > 1) {
+    try {
+      writer.WritePending();
+    } catch (const EDatabaseError& error) {
+      if (EndsThePump(error)) throw;
+      // A block is all or nothing: its rows go again one by one, so that
+      // only the refused row is reported and the others go in.
+      return WriteOneByOne(writer, counts);
+    }
+    counts.rows += pending;
+    counts.uncommitted += pending;
+    try {
+      CommitWhenDue(counts);
+    } catch (const EDatabaseError& error) {
+      return RowFailed(error, /*committing=*/true, counts);
+    }
+    return true;
+  }
+  return WriteOneByOne(writer, counts);
+}
+
+void TPump::WriteRows(const WriteStatement& write_statement,
+                      const std::vector<int>& empty_positions) {
+  report_columns_ = ReportColumns(source_);
+  // Deferred references go in empty; the source's row keeps its values, so
+  // that a failed-row report shows them.
+  db::BatchWriter writer(target_, target_transaction_, source_, write_statement(source_),
+                         empty_positions);
+  writer.Prepare();
+
+  TTableCounts counts;
+  try {
+    bool going_on = true;
+    while (going_on && !source_.Eof()) {
+      CheckInterruption();
+      try {
+        writer.Add(CheckInterruption);
+      } catch (...) {
+        // The rows before this one are written, as they would have been
+        // one by one, before the table's copy stops.
+        if (!StopsTheRun(std::current_exception())) WritePending(writer, counts);
+        throw;
+      }
+      // A batch ends where a commit falls, so that the commits come after
+      // the same rows as when rows go one by one.
+      const int pending = writer.Pending();
+      if (failsafe_ || pending >= writer.Capacity() ||
+          (counts.rows + pending) % commit_every_ == 0)
+        going_on = WritePending(writer, counts);
+      if (going_on) source_.Next();
+    }
+    if (going_on) WritePending(writer, counts);
   } catch (...) {
     // A copy that stops here for good still ends its progress line, so
     // that the reason starts on a line of its own.
-    if (progress_shown && StopsTheRun(std::current_exception())) log_.Out() << "\r\n";
+    if (counts.progress_shown && StopsTheRun(std::current_exception())) log_.Out() << "\r\n";
     throw;
   }
 
   if (target_transaction_.Active()) {
     try {
       target_transaction_.Commit();
-      committed();
-      WriteProgress(log_.Out(), rows);
+      Committed(counts);
+      WriteProgress(log_.Out(), counts.rows);
     } catch (const EDatabaseError& error) {
       if (EndsThePump(error)) throw;
-      ReportFailedRow(log_, error, source_, layout.columns, uncommitted);
+      ReportFailedRow(log_, error, source_, report_columns_, counts.uncommitted);
       log_.CountError();
     }
   }

@@ -1,10 +1,11 @@
 // PumpData: copies every row of every table of the source into the table of
 // the same name on the target, blobs and arrays included.
 //
-// Each table is read with one SELECT on the source query and written with
-// one INSERT prepared once on the target; the fetched row descriptor is the
-// INSERT's input, so values are never converted or copied on the way. Only
-// the current row is held in memory.
+// Each table is read with one SELECT on the source query (db::RowReader)
+// and written by a db::BatchWriter, many rows per statement; a batch never
+// spans a commit, and a batch the target refuses is written again row by
+// row, so that the commits, the progress lines and the failed-row reports
+// are those of a copy row by row. Only one batch of rows is held in memory.
 //
 // The target transaction is started when needed and committed every
 // `commit_interval` rows (every row with `failsafe`) and at the end of each
@@ -58,7 +59,8 @@ struct TPumpProgress {
 // With `pump_only` the tables are taken in foreign-key order (the target's
 // keys exist already), otherwise in load order. A commit interval of 0 is
 // taken as 1; a negative one commits at multiples of its absolute value.
-// Blobs are streamed from the source to the target segment by segment.
+// Short blobs travel inside the statement; longer ones are streamed from
+// the source to the target segment by segment.
 // The tables named in `tables_without_rows` (catalogue names, unquoted) are
 // left empty.
 void PumpData(db::Connection& target, db::Transaction& target_transaction,

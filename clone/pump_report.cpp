@@ -2,7 +2,7 @@
 
 #include "clone/console_log.h"
 #include "db/database_error.h"
-#include "db/statement.h"
+#include "db/row_reader.h"
 
 namespace tandelo {
 namespace {
@@ -12,7 +12,7 @@ constexpr TLogLevel kError = TLogLevel::llError;
 }  // namespace
 
 void ReportFailedRow(TRunLog& log, const EDatabaseError& error,
-                     const db::Statement& source, std::span<const TPumpColumn> columns,
+                     const db::RowReader& source, std::span<const TPumpColumn> columns,
                      int32_t lost_rows) {
   // Reading the values back as text costs something; skip it when nothing
   // would be written.
@@ -32,7 +32,7 @@ void ReportFailedRow(TRunLog& log, const EDatabaseError& error,
         log.LogFmt("%s = [ARRAY]", {column.alias_name}, kError);
         break;
       case TPumpValueKind::pvText:
-        log.LogFmt("%s = %s", {column.alias_name, source.AsString(static_cast<int>(i))},
+        log.LogFmt("%s = %s", {column.alias_name, source.ValueText(static_cast<int>(i))},
                    kError);
         break;
     }

@@ -10,7 +10,7 @@
 namespace tandelo {
 
 namespace db {
-class Statement;
+class RowReader;
 }
 class EDatabaseError;
 class TRunLog;
@@ -29,7 +29,7 @@ struct TPumpColumn {
 // those). `lost_rows` > 0 means the failure was a commit, which rolled back
 // that many rows already written; a line says so.
 void ReportFailedRow(TRunLog& log, const EDatabaseError& error,
-                     const db::Statement& source, std::span<const TPumpColumn> columns,
+                     const db::RowReader& source, std::span<const TPumpColumn> columns,
                      int32_t lost_rows);
 
 // A table could not be copied (further): the error's message between two

@@ -7,68 +7,91 @@
 
 namespace tandelo {
 
-std::string PumpSelectText(const TMetaTable& table) {
-  std::string sql = "select ";
-  bool first = true;
+db::RowQuery PumpSelectQuery(const TMetaTable& table) {
+  db::RowQuery query;
   for (int i = 0; i < table.FieldsCount(); ++i) {
     const TMetaTableField& field = table.Fields(i);
     // A computed column can be neither written nor needed: the target
     // computes it again.
     if (!field.ComputedSource().empty()) continue;
-    if (!first) sql += ", ";
-    sql += field.Name();
-    first = false;
+    query.columns.push_back(field.Name());
   }
-  sql += " from ";
-  sql += table.Name();
+  query.rest = " from " + table.Name();
   if (table.PrimaryCount() > 0) {
     const TMetaPrimary& key = table.Primary(0);
-    sql += " order by ";
+    query.rest += " order by ";
     for (int i = 0; i < key.FieldsCount(); ++i) {
-      if (i > 0) sql += ", ";
-      sql += key.Fields(i).Name();
+      if (i > 0) query.rest += ", ";
+      query.rest += key.Fields(i).Name();
     }
   }
-  return sql;
+  return query;
+}
+
+std::string PumpSelectText(const TMetaTable& table) { return PumpSelectQuery(table).Text(); }
+
+db::RowStatement PumpInsertStatement(std::string_view table_name,
+                                     std::span<const std::string> column_names) {
+  db::RowStatement statement;
+  statement.table = table_name;
+  std::string head = "INSERT INTO " + statement.table + " (";
+  for (size_t i = 0; i < column_names.size(); ++i) {
+    statement.columns.push_back(MetaQuote(column_names[i]));
+    if (i > 0) head += ", ";
+    head += statement.columns.back();
+  }
+  statement.pieces.push_back(head + ") VALUES (");
+  for (size_t i = 1; i < column_names.size(); ++i) statement.pieces.push_back(",");
+  statement.pieces.push_back(");");
+  return statement;
 }
 
 std::string PumpInsertText(std::string_view table_name,
                            std::span<const std::string> column_names) {
-  std::string sql = "INSERT INTO ";
-  sql += table_name;
-  sql += " (";
-  for (size_t i = 0; i < column_names.size(); ++i) {
-    if (i > 0) sql += ", ";
-    sql += MetaQuote(column_names[i]);
-  }
-  sql += ") VALUES (?";
-  for (size_t i = 1; i < column_names.size(); ++i) sql += ",?";
-  sql += ");";
-  return sql;
+  return PumpInsertStatement(table_name, column_names).Text();
+}
+
+db::RowQuery FillInSelectQuery(const TMetaTable& table,
+                               std::span<const TMetaTableField* const> fields) {
+  const TMetaPrimary& primary = table.Primary(0);
+  db::RowQuery query;
+  for (const TMetaTableField* field : fields) query.columns.push_back(field->Name());
+  for (int i = 0; i < primary.FieldsCount(); ++i) query.columns.push_back(primary.Fields(i).Name());
+  query.rest = " from " + table.Name() + " where ";
+  for (size_t i = 0; i < fields.size(); ++i)
+    query.rest += (i > 0 ? " or " : "") + fields[i]->Name() + " is not null";
+  return query;
 }
 
 std::string FillInSelectText(const TMetaTable& table,
                              std::span<const TMetaTableField* const> fields) {
+  return FillInSelectQuery(table, fields).Text();
+}
+
+db::RowStatement FillInUpdateStatement(const TMetaTable& table,
+                                       std::span<const TMetaTableField* const> fields) {
   const TMetaPrimary& primary = table.Primary(0);
-  std::string sql = "select ";
-  for (size_t i = 0; i < fields.size(); ++i) sql += (i > 0 ? ", " : "") + fields[i]->Name();
-  for (int i = 0; i < primary.FieldsCount(); ++i) sql += ", " + primary.Fields(i).Name();
-  sql += " from " + table.Name() + " where ";
-  for (size_t i = 0; i < fields.size(); ++i)
-    sql += (i > 0 ? " or " : "") + fields[i]->Name() + " is not null";
-  return sql;
+  db::RowStatement statement;
+  statement.table = table.Name();
+  std::string piece = "UPDATE " + table.Name() + " SET ";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    statement.columns.push_back(fields[i]->Name());
+    statement.pieces.push_back(piece + (i > 0 ? ", " : "") + fields[i]->Name() + " = ");
+    piece.clear();
+  }
+  piece = " WHERE ";
+  for (int i = 0; i < primary.FieldsCount(); ++i) {
+    statement.columns.push_back(primary.Fields(i).Name());
+    statement.pieces.push_back(piece + (i > 0 ? " AND " : "") + primary.Fields(i).Name() + " = ");
+    piece.clear();
+  }
+  statement.pieces.push_back(";");
+  return statement;
 }
 
 std::string FillInUpdateText(const TMetaTable& table,
                              std::span<const TMetaTableField* const> fields) {
-  const TMetaPrimary& primary = table.Primary(0);
-  std::string sql = "UPDATE " + table.Name() + " SET ";
-  for (size_t i = 0; i < fields.size(); ++i)
-    sql += (i > 0 ? ", " : "") + fields[i]->Name() + " = ?";
-  sql += " WHERE ";
-  for (int i = 0; i < primary.FieldsCount(); ++i)
-    sql += (i > 0 ? " AND " : "") + primary.Fields(i).Name() + " = ?";
-  return sql + ";";
+  return FillInUpdateStatement(table, fields).Text();
 }
 
 }  // namespace tandelo

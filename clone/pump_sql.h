@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "db/batch_writer.h"
+#include "db/row_reader.h"
+
 namespace tandelo {
 
 class TMetaTable;
@@ -19,11 +22,16 @@ class TMetaTableField;
 // in column order, ordered by the primary key's columns in key order (no
 // ordering clause without a primary key).
 std::string PumpSelectText(const TMetaTable& table);
+db::RowQuery PumpSelectQuery(const TMetaTable& table);
 
 // "INSERT INTO T (A, B) VALUES (?,?);" for the given catalogue column names
 // (at least one), each passed through MetaQuote.
 std::string PumpInsertText(std::string_view table_name,
                            std::span<const std::string> column_names);
+
+// The same INSERT as a statement whose parameters the writer may name.
+db::RowStatement PumpInsertStatement(std::string_view table_name,
+                                     std::span<const std::string> column_names);
 
 // The two statements that fill in deferred columns of a table (which has a
 // primary key) once every table holds its rows: "select F1, F2, K1 from T
@@ -32,7 +40,11 @@ std::string PumpInsertText(std::string_view table_name,
 // SET F1 = ?, F2 = ? WHERE K1 = ?;" takes that row as its parameters.
 std::string FillInSelectText(const TMetaTable& table,
                              std::span<const TMetaTableField* const> fields);
+db::RowQuery FillInSelectQuery(const TMetaTable& table,
+                               std::span<const TMetaTableField* const> fields);
 std::string FillInUpdateText(const TMetaTable& table,
                              std::span<const TMetaTableField* const> fields);
+db::RowStatement FillInUpdateStatement(const TMetaTable& table,
+                                       std::span<const TMetaTableField* const> fields);
 
 }  // namespace tandelo

@@ -1,5 +1,8 @@
 #include "db/blob_copy.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "db/connection.h"
 #include "db/raw_insert.h"
 #include "db/status.h"
@@ -9,7 +12,7 @@ namespace tandelo::db {
 namespace {
 
 // A blob handle that is closed (source) or cancelled (target) unless the
-// copy finished it: whatever leaves CopyBlob leaves no open blob behind.
+// copy finished it: whatever leaves a copy leaves no open blob behind.
 class BlobHandle {
  public:
   explicit BlobHandle(bool cancel_on_error) : cancel_on_error_(cancel_on_error) {}
@@ -25,6 +28,7 @@ class BlobHandle {
   BlobHandle& operator=(const BlobHandle&) = delete;
 
   isc_blob_handle* get() { return &handle_; }
+  bool Open() const { return handle_ != 0; }
   // `connection` is the blob's own.
   void Close(Connection& connection) {
     ISC_STATUS_ARRAY status;
@@ -38,11 +42,14 @@ class BlobHandle {
   isc_blob_handle handle_ = 0;
 };
 
-}  // namespace
-
-ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& target,
-                  Transaction& target_transaction,
-                  const std::function<void()>& between_segments) {
+// The one copy loop. The target blob is created only once more than
+// `inline_limit` bytes have come (with no limit: before the first write), so
+// a short blob is read whole into `piece` and never reaches the target.
+std::optional<ISC_QUAD> Copy(Transaction& source, const ISC_QUAD& source_id,
+                             std::optional<size_t> inline_limit, char* inline_bytes,
+                             size_t* inline_length, Connection& target,
+                             Transaction& target_transaction,
+                             const std::function<void()>& between_segments) {
   source.EnsureActive();
   target_transaction.EnsureActive();
   ISC_STATUS_ARRAY status;
@@ -54,9 +61,12 @@ ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& ta
   CheckStatus(status, source_connection);
   BlobHandle writer(/*cancel_on_error=*/true);
   ISC_QUAD new_id{};
-  isc_create_blob2(status, target.Handle(), target_transaction.Handle(), writer.get(), &new_id,
-                   0, nullptr);
-  CheckStatus(status, target);
+  auto create = [&] {
+    isc_create_blob2(status, target.Handle(), target_transaction.Handle(), writer.get(),
+                     &new_id, 0, nullptr);
+    CheckStatus(status, target);
+  };
+  if (!inline_limit) create();
 
   // The target gets pieces of kBlobSegmentSize whatever the source's
   // segments were (a blob of 40000 bytes goes as 16384, 16384 and 7232),
@@ -65,6 +75,7 @@ ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& ta
   char piece[kBlobSegmentSize];
   size_t filled = 0;
   auto write_piece = [&] {
+    if (!writer.Open()) create();
     isc_put_segment(status, writer.get(), static_cast<unsigned short>(filled), piece);
     CheckStatus(status, target);
     filled = 0;
@@ -80,10 +91,38 @@ ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& ta
     filled += length;
     if (filled == sizeof piece) write_piece();
   }
-  if (filled > 0) write_piece();
   reader.Close(source_connection);
+  // An empty blob is created as a blob of its own: made from an empty
+  // string, it would hold one empty segment instead of none.
+  if (!writer.Open() && inline_limit && filled > 0 && filled <= *inline_limit) {
+    std::memcpy(inline_bytes, piece, filled);
+    *inline_length = filled;
+    return std::nullopt;
+  }
+  if (filled > 0)
+    write_piece();
+  else if (!writer.Open())
+    create();
   writer.Close(target);
   return new_id;
+}
+
+}  // namespace
+
+ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& target,
+                  Transaction& target_transaction,
+                  const std::function<void()>& between_segments) {
+  return *Copy(source, source_id, std::nullopt, nullptr, nullptr, target, target_transaction,
+               between_segments);
+}
+
+std::optional<ISC_QUAD> InlineOrCopyBlob(Transaction& source, const ISC_QUAD& source_id,
+                                         size_t inline_limit, char* inline_bytes,
+                                         size_t& inline_length, Connection& target,
+                                         Transaction& target_transaction,
+                                         const std::function<void()>& between_segments) {
+  return Copy(source, source_id, std::min(inline_limit, kBlobSegmentSize), inline_bytes,
+              &inline_length, target, target_transaction, between_segments);
 }
 
 }  // namespace tandelo::db

@@ -1,5 +1,7 @@
 // CopyBlob: streams one blob from a database to another, segment by
-// segment, so that memory does not depend on the blob's size.
+// segment, so that memory does not depend on the blob's size; and
+// InlineOrCopyBlob, which keeps a short blob's bytes for the caller instead,
+// so that they can travel inside the statement that writes the row.
 //
 // The source blob is read in the transaction it belongs to, with no blob
 // parameter buffer, so its bytes arrive as stored (no filter, no
@@ -10,7 +12,9 @@
 // target blob is cancelled and the source blob closed first.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 
 #include <ibase.h>
 
@@ -27,5 +31,16 @@ class Transaction;
 ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& target,
                   Transaction& target_transaction,
                   const std::function<void()>& between_segments = {});
+
+// Reads the blob `source_id`; when it holds 1 to `inline_limit` bytes
+// (at most kBlobSegmentSize), they land in `inline_bytes` (room for
+// `inline_limit` bytes), `inline_length` gets their count and no target blob
+// is made: the result is empty. A longer or an empty blob is copied as CopyBlob copies
+// it, and the result is the new blob's identifier.
+std::optional<ISC_QUAD> InlineOrCopyBlob(Transaction& source, const ISC_QUAD& source_id,
+                                         size_t inline_limit, char* inline_bytes,
+                                         size_t& inline_length, Connection& target,
+                                         Transaction& target_transaction,
+                                         const std::function<void()>& between_segments = {});
 
 }  // namespace tandelo::db

@@ -258,6 +258,10 @@ void Statement::BindParams() {
   }
 }
 
+void Statement::Describe() {
+  if (!prepared_) Prepare();
+}
+
 void Statement::Open() {
   if (cursor_open_) Close();
   if (!prepared_) Prepare();

@@ -55,6 +55,9 @@ class Statement {
   void SetParam(int index, int16_t value);
   void SetParam(int index, int32_t value);
 
+  // Prepares when needed, without executing, so that the result's columns
+  // can be read from RowDescriptor.
+  void Describe();
   // Closes an open cursor, prepares when needed, executes and fetches the
   // first row. A statement without a result set is executed only.
   void Open();

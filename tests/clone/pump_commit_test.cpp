@@ -85,7 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"1|1|1", "1|2|2", "1|3|3"}},
         IntervalCase{"FailsafeCommitsEveryRowWhateverTheInterval", 3, 2, true,
                      "    1 records\r    2 records\r    3 records\r\r\n",
-                     {"1|1|1", "1|2|2", "1|3|3"}}),
+                     {"1|1|1", "1|2|2", "1|3|3"}},
+        IntervalCase{"IntervalOfOneCommitsEveryRow", 3, 1, false,
+                     "    1 records\r    2 records\r    3 records\r\r\n",
+                     {"1|1|1", "1|2|2", "1|3|3"}},
+        // Rows go many per statement; a statement never spans a commit.
+        IntervalCase{"IntervalOfSevenCommitsInTheMiddleOfWhatOneStatementCouldCarry", 20, 7,
+                     false, "    7 records\r    14 records\r    20 records\r\r\n",
+                     {"7|1|7", "7|8|14", "6|15|20"}}),
     [](const ::testing::TestParamInfo<IntervalCase>& info) { return info.param.label; });
 
 class PumpTablesTest : public test::PumpTest {};

@@ -210,5 +210,31 @@ TEST_F(PumpOnlyTest, ReferencesThatCloseACircleAreFilledInOnceEveryRowIsThere) {
   EXPECT_THAT(TargetRows("select ID, FIRST_NODE from OWNERS"), ElementsAre("7|1"));
 }
 
+// A refused row whose reference is written empty at first: its report shows
+// the source's value, not the empty one nor that of another row of its batch.
+TEST_F(PumpOnlyTest, RefusedRowWithADeferredReferenceIsReportedWithTheSourceValues) {
+  const std::string table =
+      "create table NODES (ID integer not null primary key,\n"
+      "  PARENT integer constraint FK_PARENT references NODES";
+  MakeDatabases(table + ");\n",
+                "insert into NODES values (1, null);\n"
+                "insert into NODES values (2, null);\n"
+                "insert into NODES values (3, null);\n"
+                "insert into NODES values (4, null);\n"
+                "update NODES set PARENT = 3 where ID = 1;\n"
+                "update NODES set PARENT = 4 where ID in (2, 3);\n"
+                "update NODES set PARENT = 1 where ID = 4;\n",
+                table + ", check (ID <> 2));\n");
+  EXPECT_EQ(Pump(PumpOnly()), 1);
+  const std::string err = err_.str();
+  const std::string tail =
+      "\r\n--- source fields values ---\r\nID = 2\r\nPARENT = 4\r\n"
+      "--- rolling back record and continue ---\r\n";
+  ASSERT_GE(err.size(), tail.size());
+  EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
+  EXPECT_THAT(TargetRows("select ID, PARENT from NODES order by ID"),
+              ElementsAre("1|3", "3|4", "4|1"));
+}
+
 }  // namespace
 }  // namespace tandelo

@@ -1,0 +1,398 @@
+#include "db/batch_writer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <optional>
+
+#include <ibase.h>
+
+#include "db/blob_copy.h"
+#include "db/connection.h"
+#include "db/database_error.h"
+#include "db/raw_insert.h"
+#include "db/row_reader.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+
+namespace tandelo::db {
+namespace {
+
+// Firebird 3's limits on one statement, and what a block may hold. Each
+// INSERT or UPDATE of a block is a context of the request, and a request
+// holds at most 256 (checked: a block of 256 inserts is prepared, 257 are
+// refused with "Too many Contexts").
+constexpr int kMaxRowsPerBlock = 255;
+// Firebird 3 refuses more ("Maximum number of parameters: 32767"; 32760
+// were taken, embedded and through a server).
+constexpr size_t kMaxParameters = 32767;
+// A text whose length is given to the client library is cut at 64 KB; given
+// without one, as RawInsert gives it, Firebird 3 takes up to 10 MB (blocks
+// of 1.4 MB were taken, embedded and through a server). A bound on the time
+// spent preparing, far below that.
+constexpr size_t kMaxBlockText = size_t{1} << 20;
+// Bytes of the input message of one block (values as the source sends them,
+// inline blobs at their largest). Not an engine limit (a block of 8000-byte
+// texts was taken at 1.6 MB), but a bound on memory and on time: on the
+// embedded engine, 200,000 rows with a short blob in one row of ten took a
+// quarter less processor time with blocks of 256 KiB than of 1 MiB.
+constexpr size_t kMessageBudget = size_t{256} << 10;
+
+constexpr size_t Align(size_t offset) { return (offset + 7) & ~size_t{7}; }
+
+short BaseType(const XSQLVAR& var) { return static_cast<short>(var.sqltype & ~1); }
+
+size_t ValueSize(const XSQLVAR& var) {
+  const size_t length = static_cast<size_t>(var.sqllen);
+  return BaseType(var) == SQL_VARYING ? length + 2 : length;
+}
+
+// The bytes of a value that matter: a VARYING's length and its characters.
+size_t UsedSize(const XSQLVAR& var) {
+  if (BaseType(var) != SQL_VARYING) return static_cast<size_t>(var.sqllen);
+  unsigned short length;
+  std::memcpy(&length, var.sqldata, sizeof length);
+  return length + size_t{2};
+}
+
+bool IsNull(const XSQLVAR& var) { return (var.sqltype & 1) != 0 && *var.sqlind < 0; }
+
+struct FreeDescriptor {
+  void operator()(XSQLDA* descriptor) const { std::free(descriptor); }
+};
+using Descriptor = std::unique_ptr<XSQLDA, FreeDescriptor>;
+
+Descriptor AllocateDescriptor(size_t vars) {
+  const size_t count = std::max<size_t>(vars, 1);
+  auto* descriptor = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count)));
+  if (descriptor == nullptr) throw std::bad_alloc();
+  descriptor->version = SQLDA_VERSION1;
+  descriptor->sqln = static_cast<ISC_SHORT>(count);
+  descriptor->sqld = static_cast<ISC_SHORT>(count);
+  return Descriptor(descriptor);
+}
+
+std::string ParameterName(int row, size_t column) {
+  return "p" + std::to_string(row) + "_" + std::to_string(column);
+}
+
+// The block that writes `rows` rows: "EXECUTE BLOCK (p0_0 TYPE OF COLUMN
+// T.A = ?, ...) AS BEGIN INSERT ... VALUES (:p0_0, ...); ... END".
+std::string BlockText(const RowStatement& statement, int rows) {
+  std::string text = "EXECUTE BLOCK (";
+  for (int r = 0; r < rows; ++r)
+    for (size_t c = 0; c < statement.columns.size(); ++c) {
+      if (r > 0 || c > 0) text += ", ";
+      text += ParameterName(r, c) + " TYPE OF COLUMN " + statement.table + "." +
+              statement.columns[c] + " = ?";
+    }
+  text += ")\nAS BEGIN\n";
+  for (int r = 0; r < rows; ++r) {
+    text += statement.pieces[0];
+    for (size_t c = 0; c < statement.columns.size(); ++c)
+      text += ":" + ParameterName(r, c) + statement.pieces[c + 1];
+    text += "\n";
+  }
+  return text + "END";
+}
+
+}  // namespace
+
+std::string RowStatement::Text() const {
+  std::string text = pieces.empty() ? std::string() : pieces[0];
+  for (size_t i = 1; i < pieces.size(); ++i) text += "?" + pieces[i];
+  return text;
+}
+
+struct BatchWriter::State {
+  State(Connection& target, Transaction& transaction, Statement& query,
+        Transaction& source_transaction, RowStatement statement)
+      : target(target),
+        transaction(transaction),
+        query(query),
+        source_transaction(source_transaction),
+        statement(std::move(statement)),
+        row_insert(target) {}
+
+  // The row's cell of column `column` in the batch descriptor.
+  XSQLVAR& Cell(int row, int column) { return batch->sqlvar[row * columns + column]; }
+  char* InlineArea(int row, int slot) {
+    return inline_bytes.data() + (static_cast<size_t>(row) * blob_count + slot) * kInlineStride;
+  }
+  size_t BlobIndex(int row, int slot) const { return static_cast<size_t>(row) * blob_count + slot; }
+  void SetBlobId(XSQLVAR& cell, const XSQLVAR& source, int row, int column, const ISC_QUAD& id) {
+    cell.sqltype = SQL_BLOB + 1;
+    cell.sqllen = sizeof(ISC_QUAD);
+    cell.sqlsubtype = source.sqlsubtype;
+    cell.sqlscale = source.sqlscale;
+    cell.sqldata = data.data() + static_cast<size_t>(row) * stride + offsets[column];
+    std::memcpy(cell.sqldata, &id, sizeof id);
+  }
+  RawInsert& Block(int rows);
+
+  static constexpr size_t kInlineStride = Align(kInlineBlobLimit + 2);
+
+  Connection& target;
+  Transaction& transaction;
+  Statement& query;
+  Transaction& source_transaction;
+  RowStatement statement;
+  std::vector<bool> empty;  // per column
+  int columns = 0;
+  int capacity = 1;
+  int pending = 0;
+
+  // Row r's values start at data[r * stride]; column c's at offsets[c].
+  std::vector<size_t> offsets;
+  size_t stride = 0;
+  std::vector<char> data;
+  std::vector<short> nulls;         // as sent: deferred columns NULL
+  std::vector<short> source_nulls;  // as read, for ShowRow
+  // Blob columns: their slot among the blob columns (-1 for others), and
+  // per pending row and slot the source identifier, whether the blob went
+  // to the target as a blob of its own, and the inline bytes.
+  std::vector<int> blob_slot;
+  int blob_count = 0;
+  std::vector<ISC_QUAD> source_ids;
+  std::vector<char> streamed;
+  std::vector<char> inline_bytes;
+  std::vector<char> stale;  // per pending row: its streamed blobs are gone
+  std::vector<int> array_index;  // per column: index in the query's ArrayColumns, or -1
+  std::vector<int> inline_positions;  // per column: the reader's short blob bytes, or -1
+
+  Descriptor batch;  // capacity * columns cells
+  Descriptor one;    // one row's cells
+  RawInsert row_insert;
+  std::map<int, std::unique_ptr<RawInsert>> blocks;  // by row count
+  bool blocks_refused = false;
+};
+
+RawInsert& BatchWriter::State::Block(int rows) {
+  auto found = blocks.find(rows);
+  if (found != blocks.end()) return *found->second;
+  auto block = std::make_unique<RawInsert>(target);
+  block->Prepare(transaction, BlockText(statement, rows));
+  return *blocks.emplace(rows, std::move(block)).first->second;
+}
+
+int BatchWriter::RowsPerBatch(const RowReader& rows, const RowStatement& statement) {
+  const XSQLDA& row = *rows.query_.RowDescriptor();
+  const size_t columns = rows.Columns().size();
+  if (columns == 0) return 1;
+  size_t message = 0;
+  for (size_t c = 0; c < columns; ++c) {
+    const XSQLVAR& var = row.sqlvar[c];
+    // Arrays cannot be parameters of a block.
+    if (BaseType(var) == SQL_ARRAY) return 1;
+    message += Align(ValueSize(var)) + sizeof(short);
+    if (BaseType(var) == SQL_BLOB) message += State::kInlineStride;
+  }
+  // The text of one row at its longest (three-digit row numbers).
+  size_t text = 0;
+  for (size_t c = 0; c < columns; ++c)
+    text += ParameterName(999, c).size() * 2 + std::string(" TYPE OF COLUMN . = ?, :").size() +
+            statement.table.size() + statement.columns[c].size();
+  for (const std::string& piece : statement.pieces) text += piece.size();
+  text += 1;
+  const size_t by_text = (kMaxBlockText - 64) / text;
+  const size_t rows_allowed = std::min({size_t{kMaxRowsPerBlock}, kMaxParameters / columns,
+                                        kMessageBudget / message, by_text});
+  return static_cast<int>(std::max<size_t>(rows_allowed, 1));
+}
+
+BatchWriter::BatchWriter(Connection& target, Transaction& transaction, RowReader& rows,
+                         RowStatement statement, std::vector<int> empty_columns)
+    : state_(std::make_unique<State>(target, transaction, rows.query_, rows.transaction_,
+                                     std::move(statement))) {
+  State& s = *state_;
+  const XSQLDA& row = *s.query.RowDescriptor();
+  s.columns = static_cast<int>(rows.Columns().size());
+  s.inline_positions = rows.inline_positions_;
+  s.capacity = RowsPerBatch(rows, s.statement);
+  const size_t columns = static_cast<size_t>(s.columns);
+  s.empty.assign(columns, false);
+  for (const int column : empty_columns)
+    if (column >= 0 && column < s.columns) s.empty[static_cast<size_t>(column)] = true;
+
+  s.offsets.resize(columns);
+  s.blob_slot.assign(columns, -1);
+  s.array_index.assign(columns, -1);
+  for (size_t c = 0; c < columns; ++c) {
+    const XSQLVAR& var = row.sqlvar[c];
+    s.offsets[c] = s.stride;
+    s.stride = Align(s.stride + ValueSize(var));
+    if (BaseType(var) == SQL_BLOB) s.blob_slot[c] = s.blob_count++;
+  }
+  const std::vector<ArrayColumn>& arrays = s.query.ArrayColumns();
+  for (size_t i = 0; i < arrays.size(); ++i)
+    s.array_index[static_cast<size_t>(arrays[i].position)] = static_cast<int>(i);
+
+  const size_t capacity = static_cast<size_t>(s.capacity);
+  s.data.assign(capacity * s.stride + 8, 0);
+  s.nulls.assign(capacity * columns, 0);
+  s.source_nulls.assign(capacity * columns, 0);
+  s.source_ids.assign(capacity * s.blob_count, ISC_QUAD{});
+  s.streamed.assign(capacity * s.blob_count, 0);
+  s.inline_bytes.assign(capacity * s.blob_count * State::kInlineStride, 0);
+  s.stale.assign(capacity, 0);
+
+  // Every cell starts as the source's column, nullable, pointing at its
+  // row's place; Add changes only blob cells.
+  s.batch = AllocateDescriptor(capacity * columns);
+  for (int r = 0; r < s.capacity; ++r)
+    for (int c = 0; c < s.columns; ++c) {
+      XSQLVAR& cell = s.Cell(r, c);
+      const XSQLVAR& source = row.sqlvar[c];
+      cell.sqltype = static_cast<short>(source.sqltype | 1);
+      cell.sqlscale = source.sqlscale;
+      cell.sqlsubtype = source.sqlsubtype;
+      cell.sqllen = source.sqllen;
+      cell.sqldata = s.data.data() + static_cast<size_t>(r) * s.stride + s.offsets[static_cast<size_t>(c)];
+      cell.sqlind = &s.nulls[static_cast<size_t>(r) * columns + static_cast<size_t>(c)];
+    }
+  s.one = AllocateDescriptor(columns);
+}
+
+BatchWriter::~BatchWriter() = default;
+
+void BatchWriter::Prepare() { state_->row_insert.Prepare(state_->transaction, state_->statement.Text()); }
+
+int BatchWriter::Capacity() const { return state_->blocks_refused ? 1 : state_->capacity; }
+
+int BatchWriter::Pending() const { return state_->pending; }
+
+void BatchWriter::Add(const std::function<void()>& between_segments) {
+  State& s = *state_;
+  XSQLDA& row = *s.query.RowDescriptor();
+  const int r = s.pending;
+  const size_t columns = static_cast<size_t>(s.columns);
+  for (int c = 0; c < s.columns; ++c) {
+    const size_t index = static_cast<size_t>(r) * columns + static_cast<size_t>(c);
+    const XSQLVAR& source = row.sqlvar[c];
+    XSQLVAR& cell = s.Cell(r, c);
+    const bool null = IsNull(source);
+    const bool empty = s.empty[static_cast<size_t>(c)];
+    s.source_nulls[index] = null ? -1 : 0;
+    s.nulls[index] = null || empty ? -1 : 0;
+    const int slot = s.blob_slot[static_cast<size_t>(c)];
+    const int array = s.array_index[static_cast<size_t>(c)];
+    if (null || empty) {
+      if (slot >= 0) s.SetBlobId(cell, source, r, c, ISC_QUAD{});
+      // A column written empty keeps the source's value for ShowRow.
+      if (!null && slot < 0 && array < 0) std::memcpy(cell.sqldata, source.sqldata, UsedSize(source));
+      continue;
+    }
+    if (slot >= 0) {
+      ISC_QUAD source_id;
+      std::memcpy(&source_id, source.sqldata, sizeof source_id);
+      s.source_ids[s.BlobIndex(r, slot)] = source_id;
+      char* area = s.InlineArea(r, slot);
+      const int hidden = s.inline_positions[static_cast<size_t>(c)];
+      std::optional<ISC_QUAD> id;
+      if (hidden >= 0 && !IsNull(row.sqlvar[hidden])) {
+        // The reader brought the bytes with the row.
+        std::memcpy(area, row.sqlvar[hidden].sqldata, UsedSize(row.sqlvar[hidden]));
+      } else {
+        size_t length = 0;
+        id = InlineOrCopyBlob(s.source_transaction, source_id, kInlineBlobLimit, area + 2,
+                              length, s.target, s.transaction, between_segments);
+        const auto used = static_cast<unsigned short>(length);
+        std::memcpy(area, &used, sizeof used);
+      }
+      s.streamed[s.BlobIndex(r, slot)] = id.has_value();
+      if (id) {
+        s.SetBlobId(cell, source, r, c, *id);
+      } else {
+        // The engine makes the blob from the string, in the column's
+        // sub-type and character set, from the blob's own character set
+        // (the source's sqlscale of a text blob; NONE for binary ones).
+        // Declared at its own length, so that the message holds no more
+        // than the bytes (with kInlineBlobLimit for every blob, the client
+        // mapped and unmapped a buffer of a megabyte for every block).
+        unsigned short used;
+        std::memcpy(&used, area, sizeof used);
+        cell.sqltype = SQL_VARYING + 1;
+        cell.sqllen = static_cast<ISC_SHORT>(used);
+        cell.sqlsubtype = source.sqlscale;
+        cell.sqlscale = 0;
+        cell.sqldata = area;
+      }
+    } else if (array >= 0) {
+      const ArrayColumn& column = s.query.ArrayColumns()[static_cast<size_t>(array)];
+      ISC_QUAD id{};
+      PutArray(s.target, s.transaction, id, column.descriptor, column.content);
+      std::memcpy(cell.sqldata, &id, sizeof id);
+    } else {
+      std::memcpy(cell.sqldata, source.sqldata, UsedSize(source));
+    }
+  }
+  s.stale[static_cast<size_t>(r)] = 0;
+  ++s.pending;
+}
+
+void BatchWriter::WritePending() {
+  State& s = *state_;
+  if (s.pending == 0) return;
+  if (s.pending == 1) {
+    WriteRow(0, {});
+    s.pending = 0;
+    return;
+  }
+  // The engine takes the streamed blobs of a refused block into rows it
+  // then undoes; written again, they would no longer be found.
+  try {
+    RawInsert& block = s.Block(s.pending);
+    s.batch->sqld = static_cast<ISC_SHORT>(s.pending * s.columns);
+    block.Execute(s.transaction, s.batch.get());
+  } catch (const EDatabaseError&) {
+    TransactionEnded();
+    if (s.blocks.find(s.pending) == s.blocks.end()) s.blocks_refused = true;
+    throw;
+  }
+  s.pending = 0;
+}
+
+void BatchWriter::WriteRow(int index, const std::function<void()>& between_segments) {
+  State& s = *state_;
+  if (s.stale[static_cast<size_t>(index)]) {
+    const XSQLDA& row = *s.query.RowDescriptor();
+    for (int c = 0; c < s.columns; ++c) {
+      const int slot = s.blob_slot[static_cast<size_t>(c)];
+      if (slot < 0 || !s.streamed[s.BlobIndex(index, slot)]) continue;
+      const size_t cell = static_cast<size_t>(index) * static_cast<size_t>(s.columns) + static_cast<size_t>(c);
+      if (s.nulls[cell] < 0) continue;
+      const ISC_QUAD id = CopyBlob(s.source_transaction, s.source_ids[s.BlobIndex(index, slot)],
+                                   s.target, s.transaction, between_segments);
+      s.SetBlobId(s.Cell(index, c), row.sqlvar[c], index, c, id);
+    }
+    s.stale[static_cast<size_t>(index)] = 0;
+  }
+  for (int c = 0; c < s.columns; ++c) s.one->sqlvar[c] = s.Cell(index, c);
+  s.row_insert.Execute(s.transaction, s.one.get());
+}
+
+void BatchWriter::TransactionEnded() {
+  State& s = *state_;
+  std::fill(s.stale.begin(), s.stale.end(), 1);
+}
+
+void BatchWriter::ShowRow(int index) {
+  State& s = *state_;
+  XSQLDA& row = *s.query.RowDescriptor();
+  for (int c = 0; c < s.columns; ++c) {
+    XSQLVAR& source = row.sqlvar[c];
+    const short type = BaseType(source);
+    if (type == SQL_BLOB || type == SQL_ARRAY) continue;
+    const size_t cell = static_cast<size_t>(index) * static_cast<size_t>(s.columns) + static_cast<size_t>(c);
+    if ((source.sqltype & 1) != 0) *source.sqlind = s.source_nulls[cell];
+    if (s.source_nulls[cell] < 0) continue;
+    const XSQLVAR& stored = s.Cell(index, c);
+    std::memcpy(source.sqldata, stored.sqldata, UsedSize(stored));
+  }
+}
+
+void BatchWriter::Clear() { state_->pending = 0; }
+
+}  // namespace tandelo::db
