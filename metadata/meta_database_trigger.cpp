@@ -47,14 +47,11 @@ void TMetaDatabaseTrigger::LoadFromQuery(db::Statement& triggers) {
   FPosition = triggers.AsInt16(2);
   FType = triggers.AsInt64(3);
   FActive = triggers.AsInt16(4) == 0;
-  if (!triggers.IsNull(5))
-    FExternal = {std::string(TrimCatalogueName(triggers.AsString(5))),
-                 triggers.IsNull(6) ? std::string()
-                                    : std::string(TrimCatalogue(triggers.AsString(6)))};
+  FExternal = ReadExternalCode(triggers, 5);
 }
 
 bool TMetaDatabaseTrigger::HasCode() const {
-  return FExternal.Present() || !TrimCatalogue(FSource).empty();
+  return tandelo::HasCode(FExternal, FSource);
 }
 
 void TMetaDatabaseTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const {

@@ -64,9 +64,7 @@ void TMetaFunction::LoadFunction(db::Statement& list, db::Statement& arguments,
   FName = MetaQuote(TrimCatalogueName(list.AsString(0)));
   FSource = list.IsNull(1) ? std::string() : list.AsBlobText(1);
   FDeterministic = list.AsInt16(2) == 1;
-  if (!list.IsNull(3))
-    FExternal = {std::string(TrimCatalogueName(list.AsString(3))),
-                 list.IsNull(4) ? std::string() : std::string(TrimCatalogue(list.AsString(4)))};
+  FExternal = ReadExternalCode(list, 3);
   const std::string catalogue_name = UnquoteIdentifier(FName);
   arguments.SetParam(0, catalogue_name);
   for (arguments.Open(); !arguments.Eof(); arguments.Next()) {
@@ -104,7 +102,7 @@ void TMetaFunction::SaveHeadToDDL(std::string& stream, std::string_view keyword,
 }
 
 bool TMetaFunction::HasCode() const {
-  return FExternal.Present() || !TrimCatalogue(FSource).empty();
+  return tandelo::HasCode(FExternal, FSource);
 }
 
 void TMetaFunction::SaveToDDLNode(std::string& stream, TDDLOptions) const {

@@ -67,9 +67,7 @@ void TMetaProcedure::LoadProcedure(db::Statement& list,
                                    TCharacterSet default_charset) {
   FName = MetaQuote(TrimCatalogueName(list.AsString(0)));
   FSource = list.AsBlobText(1);
-  if (!list.IsNull(2))
-    FExternal = {std::string(TrimCatalogueName(list.AsString(2))),
-                 list.IsNull(3) ? std::string() : std::string(TrimCatalogue(list.AsString(3)))};
+  FExternal = ReadExternalCode(list, 2);
   const std::string catalogue_name = UnquoteIdentifier(FName);
   parameters.SetParam(0, catalogue_name);
   if (options.Contains(OIDProcFieldIn)) {
@@ -106,7 +104,7 @@ void TMetaProcedure::SaveHeadToDDL(std::string& stream, std::string_view keyword
 }
 
 bool TMetaProcedure::HasCode() const {
-  return FExternal.Present() || !TrimCatalogue(FSource).empty();
+  return tandelo::HasCode(FExternal, FSource);
 }
 
 void TMetaProcedure::SaveToDDLNode(std::string& stream,

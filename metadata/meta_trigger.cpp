@@ -24,14 +24,11 @@ void TMetaTrigger::LoadFromQuery(db::Statement& triggers) {
   FPosition = triggers.AsInt16(2);
   SetTriggerType(triggers.AsInt16(3));
   FActive = triggers.AsInt16(4) == 0;
-  if (!triggers.IsNull(6))
-    FExternal = {std::string(TrimCatalogueName(triggers.AsString(6))),
-                 triggers.IsNull(7) ? std::string()
-                                    : std::string(TrimCatalogue(triggers.AsString(7)))};
+  FExternal = ReadExternalCode(triggers, 6);
 }
 
 bool TMetaTrigger::HasCode() const {
-  return FExternal.Present() || !TrimCatalogue(FSource).empty();
+  return tandelo::HasCode(FExternal, FSource);
 }
 
 // The stored type numbers the prefix in its lowest bit (after adding one) and
