@@ -571,7 +571,8 @@ constexpr TKindLoader kLoaders[] = {
      .load = read::Rows<TMetaCollation, D::kCollations, &TMetaCollation::LoadCollation>},
     {.kind = "default collations", .list = D::kCharacterSets, .query = kCharacterSetDefaultQuery,
      .when = kTyped,
-     .load = read::Rows<TMetaCharacterSet, D::kCharacterSets, &TMetaCharacterSet::LoadCharacterSet>},
+     .load =
+         read::Rows<TMetaCharacterSet, D::kCharacterSets, &TMetaCharacterSet::LoadCharacterSet>},
     {.kind = "domains", .list = D::kDomains, .query = kDomainQuery, .when = {OIDDomain},
      .load = read::Domains},
     {.kind = "generators", .list = D::kGenerators, .query = kGeneratorListQuery,
