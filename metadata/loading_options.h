@@ -38,6 +38,8 @@ class TOptionSet {
   constexpr bool Contains(Member member) const {
     return (bits_ >> static_cast<int>(member)) & 1;
   }
+  // Whether the set holds any member of `other`.
+  constexpr bool ContainsAny(TOptionSet other) const { return (bits_ & other.bits_) != 0; }
   constexpr void Include(Member member) {
     bits_ |= uint32_t{1} << static_cast<int>(member);
   }

@@ -7,10 +7,7 @@ namespace tandelo {
 // the loader in schema_loader.cpp.
 
 TMetaDatabase::TMetaDatabase(TMetaNode*) : TMetaNode(nullptr) {
-  for (int list = kDomains; list <= kRoles; ++list) AddChildList();
-  AddChildList();  // kCollations
-  for (int list = kFunctions; list <= kComments; ++list) AddChildList();
-  for (int list = kDatabaseGrants; list <= kCharacterSets; ++list) AddChildList();
+  for (int list = 0; list < kListCount; ++list) AddChildList();
 }
 
 TMetaDatabase::~TMetaDatabase() = default;

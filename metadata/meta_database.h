@@ -61,6 +61,9 @@ class TMetaDatabase : public TMetaNode {
   static constexpr int kMappings = 14, kFilters = 15;
   // The character sets whose default collation was changed, in name order.
   static constexpr int kCharacterSets = 16;
+  // How many lists the database has; each is filled by one row of the
+  // loader table (object_kinds.cpp), which the build checks.
+  static constexpr int kListCount = 17;
 
   // Always a root, whatever owner it is given.
   explicit TMetaDatabase(TMetaNode* owner = nullptr);
@@ -71,10 +74,14 @@ class TMetaDatabase : public TMetaNode {
   // The whole schema script.
   void SaveToDDL(std::string& stream, TDDLOptions options) const override;
 
-  // Fills the tree from the system tables, in the given transaction.
+  // Fills the tree from the system tables, in the given transaction, list by
+  // list as the loader table orders them (KindLoaders, object_kinds.h).
   void LoadFromDatabase(db::Transaction& transaction);
-  // Fills the comment list, reading each kind with the statement `list` (its
-  // text is replaced); a step of LoadFromDatabase.
+  // Steps of LoadFromDatabase, each reading with the statement `list` (its
+  // text is replaced): the default character set and, with the domains
+  // among the options, the linger delay and sweep interval; the comments on
+  // every kind the options name (the list is not cleared first).
+  void LoadProperties(db::Statement& list);
   void LoadComments(db::Statement& list);
 
   TOIDDatabases OIDDatabases = TOIDDatabases::All();

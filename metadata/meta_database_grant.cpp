@@ -2,9 +2,12 @@
 
 #include <array>
 #include <stdexcept>
+#include <vector>
 
+#include "db/statement.h"
 #include "metadata/identifier_quoting.h"
 #include "metadata/meta_database.h"
+#include "metadata/meta_field.h"
 
 namespace tandelo {
 namespace {
@@ -97,6 +100,23 @@ void LoadDatabaseGrants(TMetaDatabase& database, std::span<const TDatabaseGrantR
     previous_user = row.Grant.User;
     previous_type = row.Grant.UserType;
   }
+}
+
+void LoadDatabaseGrants(TMetaDatabase& database, db::Statement& list) {
+  std::vector<TDatabaseGrantRow> rows;
+  for (list.Open(); !list.Eof(); list.Next()) {
+    TDatabaseGrantRow row;
+    row.Grant.User = TrimCatalogue(list.AsString(0));
+    row.Grant.Grantor = TrimCatalogue(list.AsString(1));
+    const std::string privilege = list.AsString(2);
+    row.Grant.Privilege = privilege.empty() ? '\0' : privilege.front();
+    row.Grant.GrantOption = list.AsInt32(3);
+    row.Grant.UserType = list.AsInt32(4);
+    row.ObjectType = list.AsInt32(5);
+    row.ObjectName = TrimCatalogue(list.AsString(6));
+    rows.push_back(std::move(row));
+  }
+  LoadDatabaseGrants(database, rows);
 }
 
 TMetaDatabaseGrant& TMetaDatabase::DatabaseGrants(int i) const {

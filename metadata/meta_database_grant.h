@@ -63,5 +63,7 @@ std::string DatabasePrivilegeText(const TDatabaseGrantRow& row);
 // Appends to `database`'s grant list one node per privilege and option,
 // holding every grantee of the rows, which come in the order of the query.
 void LoadDatabaseGrants(TMetaDatabase& database, std::span<const TDatabaseGrantRow> rows);
+// The same for every row of kDatabaseGrantQuery, opened on `list`.
+void LoadDatabaseGrants(TMetaDatabase& database, db::Statement& list);
 
 }  // namespace tandelo

@@ -1,6 +1,8 @@
-// The kind table: every step of the creation, in order, each with the small
-// function that gives its statements (the functions first, the table after
-// them). The fields of a row are explained in object_kinds.h.
+// The kind tables: every step of the creation, in order, each with the small
+// function that gives its statements, then every step of a load, in order,
+// each with the small function that reads its list (the functions first,
+// each table after them). The fields of a row are explained in
+// object_kinds.h.
 #include "metadata/object_kinds.h"
 
 #include <stdexcept>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "metadata/census_kinds.h"
+#include "metadata/identifier_quoting.h"
+#include "metadata/loader_statements.h"
 #include "metadata/meta_character_set.h"
 #include "metadata/meta_collation.h"
 #include "metadata/meta_comment.h"
@@ -36,6 +40,7 @@ using TStatements = std::vector<TKindStatement>;
 // The statement of each node of database list `list`: its whole text.
 template <int list>
 TStatements List(const TMetaDatabase& database, TDDLOptions options) {
+  static_assert(list >= 0 && list < TMetaDatabase::kListCount, "no such database list");
   TStatements statements;
   for (int i = 0; i < database.ChildCount(list); ++i) {
     const TMetaNode& node = database.GetChild(list, i);
@@ -440,9 +445,193 @@ constexpr bool EveryNamedCensusKindExists() {
 }
 static_assert(EveryNamedCensusKindExists(), "a step names a census kind census_kinds.h lacks");
 
+// The readers of the loader table: each reads the rows of its list query,
+// opened here, and hands each to its family's loader.
+namespace read {
+
+// One node of list `list` per row, filled by the family's loader.
+template <class T, int list, void (T::*load)(db::Statement&)>
+void Rows(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  for (s.list.Open(); !s.list.Eof(); s.list.Next()) (database.AddChild<T>(list).*load)(s.list);
+}
+
+void Properties(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  database.LoadProperties(s.list);
+}
+
+void Domains(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  for (s.list.Open(); !s.list.Eof(); s.list.Next())
+    database.AddChild<TMetaDomain>(D::kDomains)
+        .LoadFieldRow(s.list, s.charsets, s.dimensions, database.DefaultCharset());
+}
+
+void Generators(TMetaDatabase& database, TLoaderStatements& s, db::Transaction& transaction) {
+  for (s.list.Open(); !s.list.Eof(); s.list.Next())
+    database.AddChild<TMetaGenerator>(D::kGenerators).LoadGenerator(transaction, s.list);
+}
+
+// Foreign keys come after every table, so that a key can reference a table
+// later in name order.
+void Tables(TMetaDatabase& database, TLoaderStatements& s, db::Transaction& transaction) {
+  const TOIDTables options = database.OIDTables;
+  s.fields.SetSQL(std::string(kColumnQuery));
+  for (s.list.Open(); !s.list.Eof(); s.list.Next())
+    database.AddChild<TMetaTable>(D::kTables)
+        .LoadTable(s.list, s.fields, s.charsets, s.keys, s.indices, s.checks, s.triggers,
+                   s.dimensions, s.grants, s.field_grants, options, database.DefaultCharset());
+  if (options.Contains(OIDTableField) && options.Contains(OIDForeign)) {
+    for (int i = 0; i < database.TablesCount(); ++i) {
+      TMetaTable& table = database.Tables(i);
+      s.foreign.SetParam(0, UnquoteIdentifier(table.Name()));
+      s.foreign.Open();
+      table.LoadForeignKeys(s.foreign);
+    }
+  }
+  for (int i = 0; i < database.TablesCount(); ++i)
+    database.Tables(i).LoadIdentityValues(transaction);
+  if (options.Contains(OIDTableField)) database.LoadComputedDependencies(s.list);
+}
+
+void Views(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  s.fields.SetSQL(std::string(kColumnQuery));
+  for (s.list.Open(); !s.list.Eof(); s.list.Next())
+    database.AddChild<TMetaView>(D::kViews)
+        .LoadView(s.list, s.fields, s.charsets, s.triggers, s.dimensions, s.grants,
+                  s.field_grants, database.OIDViews, database.DefaultCharset());
+  database.LoadViewDependencies(s.list);
+}
+
+void Procedures(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  s.fields.SetSQL(std::string(kProcedureParameterQuery));
+  for (s.list.Open(); !s.list.Eof(); s.list.Next())
+    database.AddChild<TMetaProcedure>(D::kProcedures)
+        .LoadProcedure(s.list, s.fields, s.charsets, s.dimensions, s.grants,
+                       database.OIDProcedures, database.DefaultCharset());
+}
+
+void Packages(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  for (s.list.Open(); !s.list.Eof(); s.list.Next())
+    database.AddChild<TMetaPackage>(D::kPackages).LoadPackage(s.list, s.grants);
+}
+
+void UDFs(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  s.fields.SetSQL(std::string(kUDFArgumentQuery));
+  for (s.list.Open(); !s.list.Eof(); s.list.Next())
+    database.AddChild<TMetaUDF>(D::kUDFs)
+        .LoadUDF(s.list, s.fields, s.charsets, s.dimensions, database.OIDUDFs,
+                 database.DefaultCharset());
+}
+
+void Functions(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  s.fields.SetSQL(std::string(kFunctionArgumentQuery));
+  for (s.list.Open(); !s.list.Eof(); s.list.Next())
+    database.AddChild<TMetaFunction>(D::kFunctions)
+        .LoadFunction(s.list, s.fields, s.charsets, s.dimensions, s.grants,
+                      database.DefaultCharset());
+}
+
+void Roles(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  for (s.list.Open(); !s.list.Eof(); s.list.Next())
+    database.AddChild<TMetaRole>(D::kRoles).LoadRole(s.list, s.grants, database.OIDRoles);
+}
+
+void DatabaseGrants(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  LoadDatabaseGrants(database, s.list);
+}
+
+// The triggers that belong to no table are read with the table triggers.
+void DatabaseTriggers(TMetaDatabase& database, TLoaderStatements& s,
+                      db::Transaction& transaction) {
+  if (!database.OIDTables.Contains(OIDTableTrigger)) return;
+  Rows<TMetaDatabaseTrigger, D::kDatabaseTriggers, &TMetaDatabaseTrigger::LoadFromQuery>(
+      database, s, transaction);
+}
+
+void Comments(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  database.LoadComments(s.list);
+}
+
+}  // namespace read
+
+// Anything that can name a collation or a character set.
+constexpr TOIDDatabases kTyped = {OIDDomain, OIDTable, OIDView, OIDProcedure};
+// Any object at all: the probe of the default character set reads no comment.
+constexpr TOIDDatabases kAnyObject = {OIDDomain,    OIDTable,    OIDView, OIDProcedure,
+                                      OIDGenerator, OIDException, OIDUDF, OIDRole};
+
+// Every step of a load, in the order it reads them. What must come first:
+// the default character set, which every column, parameter and argument
+// without one of its own takes; then the domains, which every column,
+// parameter and argument finds by name. Within a step, the foreign keys wait
+// for every table and a view's uses for every view. The other steps look
+// nothing up: their order is only the one loads have always had.
+constexpr TKindLoader kLoaders[] = {
+    {.kind = "properties", .list = -1, .when = {OIDDBCharset}, .load = read::Properties},
+    {.kind = "collations", .list = D::kCollations, .query = kCollationListQuery, .when = kTyped,
+     .load = read::Rows<TMetaCollation, D::kCollations, &TMetaCollation::LoadCollation>},
+    {.kind = "default collations", .list = D::kCharacterSets, .query = kCharacterSetDefaultQuery,
+     .when = kTyped,
+     .load =
+         read::Rows<TMetaCharacterSet, D::kCharacterSets, &TMetaCharacterSet::LoadCharacterSet>},
+    {.kind = "domains", .list = D::kDomains, .query = kDomainQuery, .when = {OIDDomain},
+     .load = read::Domains},
+    {.kind = "generators", .list = D::kGenerators, .query = kGeneratorListQuery,
+     .when = {OIDGenerator}, .load = read::Generators},
+    {.kind = "tables", .list = D::kTables, .query = kTableListQuery, .when = {OIDTable},
+     .load = read::Tables},
+    {.kind = "views", .list = D::kViews, .query = kViewListQuery, .when = {OIDView},
+     .load = read::Views},
+    {.kind = "procedures", .list = D::kProcedures, .query = kProcedureListQuery,
+     .when = {OIDProcedure}, .load = read::Procedures},
+    // Packages hold procedures and functions; they come with the procedures.
+    {.kind = "packages", .list = D::kPackages, .query = kPackageListQuery, .when = {OIDProcedure},
+     .load = read::Packages},
+    {.kind = "exceptions", .list = D::kExceptions, .query = kExceptionListQuery,
+     .when = {OIDException},
+     .load = read::Rows<TMetaException, D::kExceptions, &TMetaException::LoadException>},
+    {.kind = "external functions", .list = D::kUDFs, .query = kUDFListQuery, .when = {OIDUDF},
+     .load = read::UDFs},
+    // BLOB filters are declared from external modules as these functions.
+    {.kind = "filters", .list = D::kFilters, .query = kFilterListQuery, .when = {OIDUDF},
+     .load = read::Rows<TMetaFilter, D::kFilters, &TMetaFilter::LoadFilter>},
+    // PSQL functions share the catalogue table of external functions.
+    {.kind = "functions", .list = D::kFunctions, .query = kFunctionListQuery, .when = {OIDUDF},
+     .load = read::Functions},
+    {.kind = "roles", .list = D::kRoles, .query = kRoleListQuery, .when = {OIDRole},
+     .load = read::Roles},
+    // The privileges on no table, view or routine come with the roles.
+    {.kind = "database grants", .list = D::kDatabaseGrants, .query = kDatabaseGrantQuery,
+     .when = {OIDRole}, .load = read::DatabaseGrants},
+    {.kind = "mappings", .list = D::kMappings, .query = kMappingListQuery, .when = {OIDRole},
+     .load = read::Rows<TMetaMapping, D::kMappings, &TMetaMapping::LoadMapping>},
+    {.kind = "database triggers", .list = D::kDatabaseTriggers, .query = kDatabaseTriggerQuery,
+     .when = {OIDTable}, .load = read::DatabaseTriggers},
+    // Each kind of comment is read with the option of its kind.
+    {.kind = "comments", .list = D::kComments, .when = kAnyObject, .load = read::Comments},
+};
+
+// Every list of the database is filled by one load step, and a step of the
+// creation only walks lists that exist.
+constexpr bool EveryListLoadedOnce() {
+  for (int list = 0; list < D::kListCount; ++list) {
+    int steps = 0;
+    for (const TKindLoader& loader : kLoaders) steps += loader.list == list ? 1 : 0;
+    if (steps != 1) return false;
+  }
+  for (const TKindLoader& loader : kLoaders)
+    if (loader.list < -1 || loader.list >= D::kListCount) return false;
+  for (const TKindStep& step : kSteps)
+    if (step.owners < -1 || step.owners >= D::kListCount) return false;
+  return true;
+}
+static_assert(EveryListLoadedOnce(),
+              "a database list that no load step or more than one fills, or that does not exist");
+
 }  // namespace
 
 std::span<const TKindStep> KindSteps() { return kSteps; }
+
+std::span<const TKindLoader> KindLoaders() { return kLoaders; }
 
 const TKindStep& KindStep(std::string_view kind) {
   for (const TKindStep& step : kSteps)

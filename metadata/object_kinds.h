@@ -1,18 +1,27 @@
-// The kinds of object a copy creates, in the order it creates them: one row
-// per step of the creation, and one table that every writer walks. The run
-// takes its phases from it, the schema script (-d) and the isql script (-x)
-// their sections, and the census the order in which it compares the kinds.
-// The order of creation is written in that table and nowhere else.
+// The kinds of object a copy reads and creates, in two tables (both in
+// object_kinds.cpp) that the load, the run, the scripts and the census walk.
 //
-// A row (the table is in object_kinds.cpp, beside the small function that
-// gives each step its statements) says where its objects go in each output:
-// the run's phase header (also the isql script's section), the schema
-// script's section, when each stands even without objects, and which census
-// kinds compare what the step creates.
+// The creation table holds one row per step of the creation, in the order a
+// copy creates them. The run takes its phases from it, the schema script
+// (-d) and the isql script (-x) their sections, and the census the order in
+// which it compares the kinds. The order of creation is written in that
+// table and nowhere else. A row, beside the small function that gives the
+// step's statements, says where its objects go in each output: the run's
+// phase header (also the isql script's section), the schema script's
+// section, when each stands even without objects, and which census kinds
+// compare what the step creates.
 //
-// To add a kind: its node family (with its loader), one row in creation
-// order with its statements function, and its census query in
-// census_kinds.h when the census does not compare it yet.
+// The loader table holds one row per list of the database tree, in the
+// order a load reads them (not the order of creation: what a loader looks up
+// is read before it). A row names the list, its catalogue query, the load
+// options that read it, and the small function that hands each catalogue
+// row to its family's loader. TMetaDatabase::LoadFromDatabase walks it; the
+// build checks that every list of the database is filled by exactly one row.
+//
+// To add a kind: its node family (with its catalogue queries and loader),
+// its list number in meta_database.h, then in object_kinds.cpp one loader
+// row and one row in creation order, each with its small function, and its
+// census query in census_kinds.h when the census does not compare it yet.
 #pragma once
 
 #include <array>
@@ -26,6 +35,12 @@
 #include "metadata/meta_node.h"
 
 namespace tandelo {
+
+namespace db {
+class Transaction;
+}  // namespace db
+
+struct TLoaderStatements;
 
 // Where a step stands in a run: before the rows (a full clone only), right
 // after them (every copy: the generators take the values read after the
@@ -105,6 +120,25 @@ std::span<const TKindStep> KindSteps();
 // The step of that kind; raises std::invalid_argument for a kind the table
 // lacks.
 const TKindStep& KindStep(std::string_view kind);
+
+// Reads one list of `database` from the catalogue: the list query of its row
+// is set on `statements.list` and not yet opened.
+using TLoadList = void (*)(TMetaDatabase& database, TLoaderStatements& statements,
+                           db::Transaction& transaction);
+
+// One step of a load.
+struct TKindLoader {
+  std::string_view kind;   // what the step reads, in words
+  int list;                // the database list it fills (cleared first); -1: none
+  // Its list query; empty: the step sets its own queries.
+  std::string_view query = {};
+  // The load options (TMetaDatabase::OIDDatabases) that read it: any of them.
+  TOIDDatabases when;
+  TLoadList load;
+};
+
+// Every step of a load, in the order a load reads them.
+std::span<const TKindLoader> KindLoaders();
 
 // Whether a header or section with the rule `shown` stands, for a step of
 // `database` that has `any` statement.
