@@ -179,7 +179,6 @@ class CloneRun {
   // The values the step of generator values gave the copy, for the census.
   std::map<std::string, std::string> CopiedGeneratorValues() const;
   void WriteReport(std::string_view title, db::Connection& connection, const TDatabase& side);
-  void Execute(std::string_view line_format, const std::string& name, const std::string& sql);
   void Execute(std::string_view line_format, const std::string& name, const std::string& sql,
                int dialect);
   // A statement of the kind table; one that cannot be recreated is reported
@@ -669,11 +668,6 @@ void CloneRun::WriteReport(std::string_view title, db::Connection& connection,
               {side.ConnectionString, side.Username, int64_t{info.page_size}, info.version,
                info.firebird_version},
               kInfo);
-}
-
-void CloneRun::Execute(std::string_view line_format, const std::string& name,
-                       const std::string& sql) {
-  Execute(line_format, name, sql, target_->Dialect());
 }
 
 void CloneRun::Execute(std::string_view line_format, const std::string& name,
