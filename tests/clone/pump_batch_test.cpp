@@ -82,6 +82,9 @@ struct BoundaryCase {
   bool single_row;
 };
 
+// Readable in test names and failure messages.
+void PrintTo(const BoundaryCase& c, std::ostream* out) { *out << c.label; }
+
 class PumpBatchBoundaryTest : public PumpBatchTest,
                               public ::testing::WithParamInterface<BoundaryCase> {};
 
@@ -126,6 +129,9 @@ struct RefusedCase {
   Strings expected_progress;
   Strings expected_groups;  // 0 as an ID: the refused one; -1: the last row
 };
+
+// Readable in test names and failure messages.
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.label; }
 
 class PumpBatchRefusedRowTest : public PumpBatchTest,
                                 public ::testing::WithParamInterface<RefusedCase> {};

@@ -50,6 +50,9 @@ struct IntervalCase {
   Strings expected_groups;  // rows, first ID, last ID of each transaction
 };
 
+// Readable in test names and failure messages.
+void PrintTo(const IntervalCase& c, std::ostream* out) { *out << c.label; }
+
 class PumpIntervalTest : public test::PumpTest,
                          public ::testing::WithParamInterface<IntervalCase> {};
 
@@ -139,6 +142,9 @@ struct RefusedCommitCase {
   int lost;
   std::string expected_ids;  // what the target keeps
 };
+
+// Readable in test names and failure messages.
+void PrintTo(const RefusedCommitCase& c, std::ostream* out) { *out << c.label; }
 
 class PumpRefusedCommitTest : public test::PumpTest,
                               public ::testing::WithParamInterface<RefusedCommitCase> {};

@@ -28,6 +28,9 @@ struct SelectCase {
   std::string expected;
 };
 
+// Readable in test names and failure messages.
+void PrintTo(const SelectCase& c, std::ostream* out) { *out << c.label; }
+
 class PumpSelectTextTest : public ::testing::TestWithParam<SelectCase> {};
 
 TEST_P(PumpSelectTextTest, ReadsStoredColumnsInKeyOrder) {

@@ -193,6 +193,11 @@ struct CharsetCase {
   const char* text;  // UTF-8
 };
 
+// Readable in test names and failure messages.
+void PrintTo(const CharsetCase& c, std::ostream* out) {
+  *out << c.database_charset << " through " << CharacterSetName(c.connection_charset);
+}
+
 class TextRoundTripTest : public StatementTest,
                           public ::testing::WithParamInterface<CharsetCase> {};
 
@@ -228,7 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
     Charsets, TextRoundTripTest,
     ::testing::Values(CharsetCase{"UTF8", TCharacterSet::csUTF8, "Grüße, Привет, 東京"},
                       CharsetCase{"WIN1251", TCharacterSet::csWIN1251, "Привет, мир"},
-                      CharsetCase{"ISO8859_1", TCharacterSet::csISO8859_1, "Crème brûlée"}));
+                      CharsetCase{"ISO8859_1", TCharacterSet::csISO8859_1, "Crème brûlée"}),
+    [](const ::testing::TestParamInfo<CharsetCase>& info) {
+      return std::string(info.param.database_charset);
+    });
 
 TEST_F(StatementTest, CharacterMissingFromTheCodePageIsAClearError) {
   Open("create table T (S varchar(10));\n", "WIN1251", TCharacterSet::csWIN1251);

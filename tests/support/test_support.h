@@ -5,10 +5,19 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "db/character_set.h"
 #include "db/connection.h"
+
+namespace tandelo {
+
+// A character set by its name in test names and failure messages.
+inline void PrintTo(TCharacterSet set, std::ostream* out) { *out << CharacterSetName(set); }
+
+}  // namespace tandelo
 
 namespace tandelo::test {
 
