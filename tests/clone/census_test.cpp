@@ -26,6 +26,7 @@ namespace tandelo {
 namespace {
 
 using test::RunTandelo;
+using test::Lines;
 using test::TempDir;
 
 // One object or setting of every kind the copy carries today.
@@ -104,12 +105,6 @@ std::vector<std::string> SortedLines(const std::string& text) {
   }
   std::sort(lines.begin(), lines.end());
   return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
 }
 
 class CensusTest : public ::testing::Test {
@@ -225,7 +220,7 @@ TEST_F(CensusTest, EveryKindChangedOnTheCopyIsReported) {
   const int count = static_cast<int>(expected.size());
   expected.push_back("--- " + std::to_string(count) + " error(s) ! ---");
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Joined(SortedLines(err_.str())), Joined(expected));
+  EXPECT_EQ(Lines(SortedLines(err_.str())), Lines(expected));
 }
 
 TEST_F(CensusTest, PumpOnlyComparesRowCountsTableByTable) {
@@ -275,7 +270,7 @@ TEST(CensusCatalogueTest, PageBuffersInTheHeaderAreCompared) {
   attach(source_connection, source, 0);
   attach(copy_connection, copy, 300);
 
-  EXPECT_EQ(Joined(CompareCatalogues(source_connection, copy_connection)),
+  EXPECT_EQ(Lines(CompareCatalogues(source_connection, copy_connection)),
             "Census: Database settings: page buffers: source 0, copy 300\n");
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 using test::RunIsql;
 using test::RunTandelo;
+using test::ReadWholeFile;
 using test::TempDir;
 
 struct TargetFacts {
@@ -189,11 +190,6 @@ TEST(CloneRunTest, ScriptIsWrittenInPumpOnlyModeToo) {
       << text;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // Without -t the run writes the very script a copy would write, and nothing
 // else: no database appears beside the source.
 TEST(CloneRunTest, ScriptAloneTouchesNoTarget) {
@@ -209,7 +205,7 @@ TEST(CloneRunTest, ScriptAloneTouchesNoTarget) {
   ASSERT_EQ(alone.exit_code, 0) << alone.out << alone.err;
   EXPECT_EQ(alone.err, "");
   EXPECT_EQ(alone.out.find("Target"), std::string::npos) << alone.out;
-  EXPECT_EQ(ReadFile(script), ReadFile(dir.File("with-copy.sql")));
+  EXPECT_EQ(ReadWholeFile(script), ReadWholeFile(dir.File("with-copy.sql")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(alone_dir.path()),
                           std::filesystem::directory_iterator()),
             1);  // the script alone

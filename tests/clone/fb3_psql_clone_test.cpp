@@ -25,6 +25,7 @@ using test::ExtractSchema;
 using test::RunIsql;
 using test::RunProcess;
 using test::RunTandelo;
+using test::ReadWholeFile;
 using test::TempDir;
 
 constexpr const char* kSource = R"(
@@ -152,11 +153,6 @@ constexpr const char* kRowsQuery =
     "select count(*) from EVENTS;\n"
     "select PK_TEXT.UPPED(NAME), F_NAME_OF(ID), F_COUNT(3) from PEOPLE order by ID;\n";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class FB3PsqlCloneTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -222,7 +218,7 @@ TEST_F(FB3PsqlCloneTest, ScriptRunThroughIsqlGivesBackTheSchema) {
   auto result = RunTandelo({"-s", Source(), "-t", dir_->File("unused.fdb"), "-u", "SYSDBA",
                             "-d", script});
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
-  const std::string text = ReadFile(script);
+  const std::string text = ReadWholeFile(script);
   // New sections appear between the old ones, in creation order.
   size_t at = 0;
   for (const char* banner :

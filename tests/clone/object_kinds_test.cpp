@@ -20,6 +20,8 @@
 namespace tandelo {
 namespace {
 
+using test::ReadWholeFile;
+using test::Lines;
 using test::TempDir;
 
 // At least one object for every step of the kind table.
@@ -96,17 +98,6 @@ std::vector<std::string> HeadersIn(const std::string& text, const std::vector<st
   return found;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
 class KindOrderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,9 +137,9 @@ TEST_F(KindOrderTest, RunAndBothScriptsWalkTheKindTableInItsOrder) {
   run_headers.push_back("Pump Data");
 
   EXPECT_EQ(Lines(HeadersIn(out_.str(), run_headers, "\r\n")), Lines(run));
-  EXPECT_EQ(Lines(HeadersIn(ReadFile(dir_.File("schema.sql")), schema_script, "\r\n")),
+  EXPECT_EQ(Lines(HeadersIn(ReadWholeFile(dir_.File("schema.sql")), schema_script, "\r\n")),
             Lines(schema_script));
-  EXPECT_EQ(Lines(HeadersIn(ReadFile(dir_.File("extract.sql")), isql_script, "\n")),
+  EXPECT_EQ(Lines(HeadersIn(ReadWholeFile(dir_.File("extract.sql")), isql_script, "\n")),
             Lines(isql_script));
 }
 

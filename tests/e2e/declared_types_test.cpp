@@ -32,11 +32,6 @@ struct Rewrite {
   std::string to;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // A database no SQL statement can make: built by `script`, backed up, its
 // stored texts rewritten in the backup byte for byte (each text found once,
 // replaced by one of the same length), and restored at `path`. gbak restores
@@ -50,7 +45,7 @@ void BuildRewrittenSource(const std::string& path, const std::string& script,
   ProcessResult gbak =
       RunProcess({"gbak", "-b", "-user", "SYSDBA", original, backup}, CleanEnvironment());
   ASSERT_EQ(gbak.exit_code, 0) << gbak.out << gbak.err;
-  std::string bytes = ReadFile(backup);
+  std::string bytes = ReadWholeFile(backup);
   for (const Rewrite& rewrite : rewrites) {
     ASSERT_EQ(rewrite.from.size(), rewrite.to.size()) << rewrite.from;
     const size_t at = bytes.find(rewrite.from);
@@ -153,7 +148,7 @@ TEST_F(DeclaredTypesTest, ScriptBuildsTheSameSchema) {
       {"-s", Source(), "-t", dir_->File("unused.fdb"), "-u", "SYSDBA", "-d", script},
       CleanEnvironment());
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  const std::string text = ReadFile(script);
+  const std::string text = ReadWholeFile(script);
   for (const char* section :
        {"/* VIEWS */\r\n", "/* COMPUTED FIELDS */\r\n"
                            "ALTER TABLE A ALTER B_COUNT TYPE BIGINT COMPUTED BY "
@@ -248,7 +243,7 @@ TEST(LostSourcesTest, ObjectsWithoutStoredSourceAreReportedByNameAndCounted) {
   for (const std::string& message : messages) {
     EXPECT_NE(run.err.find(message + "\r\n"), std::string::npos) << message << "\nin\n"
                                                                  << run.err;
-    EXPECT_NE(ReadFile(script).find("/* " + message + " */\r\n"), std::string::npos)
+    EXPECT_NE(ReadWholeFile(script).find("/* " + message + " */\r\n"), std::string::npos)
         << message;
   }
   // The census that closes the run finds the same four objects changed in

@@ -444,12 +444,6 @@ DatabaseSnapshot TakeSnapshot(const std::string& database, const std::string& pa
   return snapshot;
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
 ServerFiles::~ServerFiles() {
   std::error_code ignored;
   for (const std::string& file : files_)

@@ -55,9 +55,6 @@ struct DatabaseSnapshot {
 };
 DatabaseSnapshot TakeSnapshot(const std::string& database, const std::string& password = "");
 
-// Lines joined, each followed by a line feed: differences in a message.
-std::string Lines(const std::vector<std::string>& lines);
-
 // Database files of one test in the test server's folder, named uniquely for
 // this process and removed when the object goes.
 class ServerFiles {

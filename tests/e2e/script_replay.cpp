@@ -15,9 +15,4 @@ std::string ScriptReplayInput(const std::string& script, const std::string& data
                                        default_charset + ";");
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 }  // namespace tandelo::test

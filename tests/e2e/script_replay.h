@@ -14,7 +14,4 @@ namespace tandelo::test {
 std::string ScriptReplayInput(const std::string& script, const std::string& database,
                               const std::string& default_charset, int dialect = 3);
 
-// The bytes of a file.
-std::string ReadWholeFile(const std::string& path);
-
 }  // namespace tandelo::test

@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <iterator>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -36,6 +37,17 @@ std::string SqlLiteral(const std::string& text) {
     if (c == '\'') quoted += '\'';
   }
   return quoted + "'";
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
 }
 
 TempDir::TempDir() {

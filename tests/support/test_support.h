@@ -24,6 +24,11 @@ namespace tandelo::test {
 // `text` as an SQL string literal: between single quotes, inner ones doubled.
 std::string SqlLiteral(const std::string& text);
 
+// The whole content of a file, byte for byte; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+// The lines, each ended by a line feed, for readable failure messages.
+std::string Lines(const std::vector<std::string>& lines);
+
 // A fresh folder under /tmp, removed with everything in it on destruction.
 class TempDir {
  public:
