@@ -145,8 +145,14 @@ class TPump {
   void CopyRows(const db::RowQuery& select, const WriteStatement& write_statement,
                 const std::vector<int>& empty_positions);
   void WriteRows(const WriteStatement& write_statement, const std::vector<int>& empty_positions);
-  // Writes the writer's pending rows; false once the table has reached its
-  // bound of failed rows.
+  // Waits for the block the writer is writing on its thread and counts its
+  // rows; false once the table has reached its bound of failed rows.
+  bool Receive(db::BatchWriter& writer, TTableCounts& counts);
+  // Sends the writer's unsent rows to be written on its thread; false once
+  // the table has reached its bound of failed rows.
+  bool Send(db::BatchWriter& writer, TTableCounts& counts);
+  // Writes the writer's pending rows, with nothing in flight; false once
+  // the table has reached its bound of failed rows.
   bool WritePending(db::BatchWriter& writer, TTableCounts& counts);
   // Writes the pending rows one by one, as they came, reporting each one
   // the target refuses.
@@ -300,6 +306,32 @@ bool TPump::WriteOneByOne(db::BatchWriter& writer, TTableCounts& counts) {
   return going_on;
 }
 
+bool TPump::Receive(db::BatchWriter& writer, TTableCounts& counts) {
+  const int in_flight = writer.InFlight();
+  if (in_flight == 0) return true;
+  try {
+    writer.Receive();
+  } catch (const EDatabaseError& error) {
+    if (EndsThePump(error)) throw;
+    // The refused block's rows, and those added since, go one by one.
+    return WriteOneByOne(writer, counts);
+  }
+  // A block in flight never ends where a commit falls.
+  counts.rows += in_flight;
+  counts.uncommitted += in_flight;
+  return true;
+}
+
+bool TPump::Send(db::BatchWriter& writer, TTableCounts& counts) {
+  try {
+    writer.Send();
+  } catch (const EDatabaseError& error) {
+    if (EndsThePump(error)) throw;
+    return WriteOneByOne(writer, counts);
+  }
+  return true;
+}
+
 bool TPump::WritePending(db::BatchWriter& writer, TTableCounts& counts) {
   const int pending = writer.Pending();
   if (pending == 0) return true;
@@ -343,18 +375,25 @@ void TPump::WriteRows(const WriteStatement& write_statement,
       } catch (...) {
         // The rows before this one are written, as they would have been
         // one by one, before the table's copy stops.
-        if (!StopsTheRun(std::current_exception())) WritePending(writer, counts);
+        if (!StopsTheRun(std::current_exception()) && Receive(writer, counts))
+          WritePending(writer, counts);
         throw;
       }
       // A batch ends where a commit falls, so that the commits come after
-      // the same rows as when rows go one by one.
-      const int pending = writer.Pending();
-      if (failsafe_ || pending >= writer.Capacity() ||
-          (counts.rows + pending) % commit_every_ == 0)
-        going_on = WritePending(writer, counts);
+      // the same rows as when rows go one by one; it is written at once
+      // then, and the commit follows. Other batches are sent, and written
+      // while the next one is read.
+      const bool commit_due =
+          failsafe_ || (counts.rows + writer.Pending()) % commit_every_ == 0;
+      if (commit_due || writer.Unsent() >= writer.Capacity()) {
+        going_on = Receive(writer, counts);
+        if (going_on && writer.Unsent() > 0)
+          going_on = commit_due || writer.Unsent() == 1 ? WritePending(writer, counts)
+                                                        : Send(writer, counts);
+      }
       if (going_on) source_.Next();
     }
-    if (going_on) WritePending(writer, counts);
+    if (going_on && Receive(writer, counts)) WritePending(writer, counts);
   } catch (...) {
     // A copy that stops here for good still ends its progress line, so
     // that the reason starts on a line of its own.

@@ -6,9 +6,11 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 #include <ibase.h>
 
+#include "db/background_call.h"
 #include "db/blob_copy.h"
 #include "db/connection.h"
 #include "db/database_error.h"
@@ -106,6 +108,24 @@ std::string RowStatement::Text() const {
   return text;
 }
 
+// One batch of rows: their values as they go to the target, and what the
+// writer keeps to write them again one by one or to show them.
+struct Batch {
+  int rows = 0;
+  // Row r's values start at data[r * stride]; column c's at the layout's
+  // offsets[c].
+  std::vector<char> data;
+  std::vector<short> nulls;         // as sent: deferred columns NULL
+  std::vector<short> source_nulls;  // as read, for ShowRow
+  // Per row and blob slot: the source identifier, whether the blob went to
+  // the target as a blob of its own, and the inline bytes.
+  std::vector<ISC_QUAD> source_ids;
+  std::vector<char> streamed;
+  std::vector<char> inline_bytes;
+  std::vector<char> stale;  // per row: its streamed blobs are gone
+  Descriptor cells;         // capacity * columns cells
+};
+
 struct BatchWriter::State {
   State(Connection& target, Transaction& transaction, Statement& query,
         Transaction& source_transaction, RowStatement statement)
@@ -116,21 +136,42 @@ struct BatchWriter::State {
         statement(std::move(statement)),
         row_insert(target) {}
 
-  // The row's cell of column `column` in the batch descriptor.
-  XSQLVAR& Cell(int row, int column) { return batch->sqlvar[row * columns + column]; }
-  char* InlineArea(int row, int slot) {
-    return inline_bytes.data() + (static_cast<size_t>(row) * blob_count + slot) * kInlineStride;
+  // Column `column` of row `row` of `batch`, as it goes to the target.
+  XSQLVAR& Cell(Batch& batch, int row, int column) {
+    return batch.cells->sqlvar[row * columns + column];
   }
   size_t BlobIndex(int row, int slot) const { return static_cast<size_t>(row) * blob_count + slot; }
-  void SetBlobId(XSQLVAR& cell, const XSQLVAR& source, int row, int column, const ISC_QUAD& id) {
+  char* InlineArea(Batch& batch, int row, int slot) {
+    return batch.inline_bytes.data() + BlobIndex(row, slot) * kInlineStride;
+  }
+  void SetBlobId(Batch& batch, const XSQLVAR& source, int row, int column, const ISC_QUAD& id) {
+    XSQLVAR& cell = Cell(batch, row, column);
     cell.sqltype = SQL_BLOB + 1;
     cell.sqllen = sizeof(ISC_QUAD);
     cell.sqlsubtype = source.sqlsubtype;
     cell.sqlscale = source.sqlscale;
-    cell.sqldata = data.data() + static_cast<size_t>(row) * stride + offsets[column];
+    cell.sqldata = batch.data.data() + static_cast<size_t>(row) * stride + offsets[column];
     std::memcpy(cell.sqldata, &id, sizeof id);
   }
+  void InitializeBatch(Batch& batch);
   RawInsert& Block(int rows);
+
+  // Pending rows are numbered in the order they came: first the earlier
+  // batch's, then the filling one's.
+  Batch& Earlier() { return batches[1 - filling]; }
+  Batch& Filling() { return batches[filling]; }
+  std::pair<Batch*, int> Locate(int index) {
+    Batch& earlier = Earlier();
+    if (index < earlier.rows) return {&earlier, index};
+    return {&Filling(), index - earlier.rows};
+  }
+  // Waits for the block in flight, keeping its outcome for Receive.
+  void Join() {
+    if (background.Started()) flight_error = background.Wait();
+  }
+  void RequireNothingInFlight(const char* operation) const {
+    if (in_flight) throw std::logic_error(std::string("BatchWriter::") + operation + ": a batch is in flight");
+  }
 
   static constexpr size_t kInlineStride = Align(kInlineBlobLimit + 2);
 
@@ -142,32 +183,59 @@ struct BatchWriter::State {
   std::vector<bool> empty;  // per column
   int columns = 0;
   int capacity = 1;
-  int pending = 0;
 
-  // Row r's values start at data[r * stride]; column c's at offsets[c].
+  // The layout of a row in a batch.
   std::vector<size_t> offsets;
   size_t stride = 0;
-  std::vector<char> data;
-  std::vector<short> nulls;         // as sent: deferred columns NULL
-  std::vector<short> source_nulls;  // as read, for ShowRow
-  // Blob columns: their slot among the blob columns (-1 for others), and
-  // per pending row and slot the source identifier, whether the blob went
-  // to the target as a blob of its own, and the inline bytes.
+  // Blob columns: their slot among the blob columns (-1 for others).
   std::vector<int> blob_slot;
   int blob_count = 0;
-  std::vector<ISC_QUAD> source_ids;
-  std::vector<char> streamed;
-  std::vector<char> inline_bytes;
-  std::vector<char> stale;  // per pending row: its streamed blobs are gone
   std::vector<int> array_index;  // per column: index in the query's ArrayColumns, or -1
   std::vector<int> inline_positions;  // per column: the reader's short blob bytes, or -1
 
-  Descriptor batch;  // capacity * columns cells
-  Descriptor one;    // one row's cells
+  // Two batches: one fills while the other is written by the background
+  // call (in flight), or waits to be written row by row after the target
+  // refused it. The earlier batch holds rows only in those two cases.
+  Batch batches[2];
+  int filling = 0;
+  bool in_flight = false;
+  std::exception_ptr flight_error;  // the outcome of the block in flight, once joined
+
+  Descriptor one;  // one row's cells
   RawInsert row_insert;
   std::map<int, std::unique_ptr<RawInsert>> blocks;  // by row count
   bool blocks_refused = false;
+  // Last, so that it is destroyed first: its thread may still be using the
+  // batches and the blocks.
+  BackgroundCall background;
 };
+
+void BatchWriter::State::InitializeBatch(Batch& batch) {
+  const XSQLDA& row = *query.RowDescriptor();
+  const size_t cap = static_cast<size_t>(capacity);
+  const size_t count = static_cast<size_t>(columns);
+  batch.data.assign(cap * stride + 8, 0);
+  batch.nulls.assign(cap * count, 0);
+  batch.source_nulls.assign(cap * count, 0);
+  batch.source_ids.assign(cap * blob_count, ISC_QUAD{});
+  batch.streamed.assign(cap * blob_count, 0);
+  batch.inline_bytes.assign(cap * blob_count * kInlineStride, 0);
+  batch.stale.assign(cap, 0);
+  // Every cell starts as the source's column, nullable, pointing at its
+  // row's place; Add changes only blob cells.
+  batch.cells = AllocateDescriptor(cap * count);
+  for (int r = 0; r < capacity; ++r)
+    for (int c = 0; c < columns; ++c) {
+      XSQLVAR& cell = Cell(batch, r, c);
+      const XSQLVAR& source = row.sqlvar[c];
+      cell.sqltype = static_cast<short>(source.sqltype | 1);
+      cell.sqlscale = source.sqlscale;
+      cell.sqlsubtype = source.sqlsubtype;
+      cell.sqllen = source.sqllen;
+      cell.sqldata = batch.data.data() + static_cast<size_t>(r) * stride + offsets[static_cast<size_t>(c)];
+      cell.sqlind = &batch.nulls[static_cast<size_t>(r) * count + static_cast<size_t>(c)];
+    }
+}
 
 RawInsert& BatchWriter::State::Block(int rows) {
   auto found = blocks.find(rows);
@@ -229,29 +297,9 @@ BatchWriter::BatchWriter(Connection& target, Transaction& transaction, RowReader
   for (size_t i = 0; i < arrays.size(); ++i)
     s.array_index[static_cast<size_t>(arrays[i].position)] = static_cast<int>(i);
 
-  const size_t capacity = static_cast<size_t>(s.capacity);
-  s.data.assign(capacity * s.stride + 8, 0);
-  s.nulls.assign(capacity * columns, 0);
-  s.source_nulls.assign(capacity * columns, 0);
-  s.source_ids.assign(capacity * s.blob_count, ISC_QUAD{});
-  s.streamed.assign(capacity * s.blob_count, 0);
-  s.inline_bytes.assign(capacity * s.blob_count * State::kInlineStride, 0);
-  s.stale.assign(capacity, 0);
-
-  // Every cell starts as the source's column, nullable, pointing at its
-  // row's place; Add changes only blob cells.
-  s.batch = AllocateDescriptor(capacity * columns);
-  for (int r = 0; r < s.capacity; ++r)
-    for (int c = 0; c < s.columns; ++c) {
-      XSQLVAR& cell = s.Cell(r, c);
-      const XSQLVAR& source = row.sqlvar[c];
-      cell.sqltype = static_cast<short>(source.sqltype | 1);
-      cell.sqlscale = source.sqlscale;
-      cell.sqlsubtype = source.sqlsubtype;
-      cell.sqllen = source.sqllen;
-      cell.sqldata = s.data.data() + static_cast<size_t>(r) * s.stride + s.offsets[static_cast<size_t>(c)];
-      cell.sqlind = &s.nulls[static_cast<size_t>(r) * columns + static_cast<size_t>(c)];
-    }
+  s.InitializeBatch(s.batches[0]);
+  // A table written a row at a time never has a second batch.
+  if (s.capacity > 1) s.InitializeBatch(s.batches[1]);
   s.one = AllocateDescriptor(columns);
 }
 
@@ -261,25 +309,36 @@ void BatchWriter::Prepare() { state_->row_insert.Prepare(state_->transaction, st
 
 int BatchWriter::Capacity() const { return state_->blocks_refused ? 1 : state_->capacity; }
 
-int BatchWriter::Pending() const { return state_->pending; }
+int BatchWriter::Pending() const {
+  State& s = *state_;
+  return s.Earlier().rows + s.Filling().rows;
+}
+
+int BatchWriter::Unsent() const { return state_->Filling().rows; }
+
+int BatchWriter::InFlight() const { return state_->in_flight ? state_->Earlier().rows : 0; }
 
 void BatchWriter::Add(const std::function<void()>& between_segments) {
   State& s = *state_;
+  Batch& batch = s.Filling();
   XSQLDA& row = *s.query.RowDescriptor();
-  const int r = s.pending;
+  const int r = batch.rows;
   const size_t columns = static_cast<size_t>(s.columns);
+  // The target connection is the background call's while a block is in
+  // flight; a row that needs it waits for the block first.
+  const std::function<void()> join = [&s] { s.Join(); };
   for (int c = 0; c < s.columns; ++c) {
     const size_t index = static_cast<size_t>(r) * columns + static_cast<size_t>(c);
     const XSQLVAR& source = row.sqlvar[c];
-    XSQLVAR& cell = s.Cell(r, c);
+    XSQLVAR& cell = s.Cell(batch, r, c);
     const bool null = IsNull(source);
     const bool empty = s.empty[static_cast<size_t>(c)];
-    s.source_nulls[index] = null ? -1 : 0;
-    s.nulls[index] = null || empty ? -1 : 0;
+    batch.source_nulls[index] = null ? -1 : 0;
+    batch.nulls[index] = null || empty ? -1 : 0;
     const int slot = s.blob_slot[static_cast<size_t>(c)];
     const int array = s.array_index[static_cast<size_t>(c)];
     if (null || empty) {
-      if (slot >= 0) s.SetBlobId(cell, source, r, c, ISC_QUAD{});
+      if (slot >= 0) s.SetBlobId(batch, source, r, c, ISC_QUAD{});
       // A column written empty keeps the source's value for ShowRow.
       if (!null && slot < 0 && array < 0) std::memcpy(cell.sqldata, source.sqldata, UsedSize(source));
       continue;
@@ -287,8 +346,8 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
     if (slot >= 0) {
       ISC_QUAD source_id;
       std::memcpy(&source_id, source.sqldata, sizeof source_id);
-      s.source_ids[s.BlobIndex(r, slot)] = source_id;
-      char* area = s.InlineArea(r, slot);
+      batch.source_ids[s.BlobIndex(r, slot)] = source_id;
+      char* area = s.InlineArea(batch, r, slot);
       const int hidden = s.inline_positions[static_cast<size_t>(c)];
       std::optional<ISC_QUAD> id;
       if (hidden >= 0 && !IsNull(row.sqlvar[hidden])) {
@@ -297,13 +356,13 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
       } else {
         size_t length = 0;
         id = InlineOrCopyBlob(s.source_transaction, source_id, kInlineBlobLimit, area + 2,
-                              length, s.target, s.transaction, between_segments);
+                              length, s.target, s.transaction, join, between_segments);
         const auto used = static_cast<unsigned short>(length);
         std::memcpy(area, &used, sizeof used);
       }
-      s.streamed[s.BlobIndex(r, slot)] = id.has_value();
+      batch.streamed[s.BlobIndex(r, slot)] = id.has_value();
       if (id) {
-        s.SetBlobId(cell, source, r, c, *id);
+        s.SetBlobId(batch, source, r, c, *id);
       } else {
         // The engine makes the blob from the string, in the column's
         // sub-type and character set, from the blob's own character set
@@ -322,77 +381,120 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
     } else if (array >= 0) {
       const ArrayColumn& column = s.query.ArrayColumns()[static_cast<size_t>(array)];
       ISC_QUAD id{};
+      s.Join();
       PutArray(s.target, s.transaction, id, column.descriptor, column.content);
       std::memcpy(cell.sqldata, &id, sizeof id);
     } else {
       std::memcpy(cell.sqldata, source.sqldata, UsedSize(source));
     }
   }
-  s.stale[static_cast<size_t>(r)] = 0;
-  ++s.pending;
+  batch.stale[static_cast<size_t>(r)] = 0;
+  ++batch.rows;
+}
+
+void BatchWriter::Send() {
+  State& s = *state_;
+  if (s.Earlier().rows > 0) throw std::logic_error("BatchWriter::Send: earlier rows are pending");
+  Batch& batch = s.Filling();
+  if (batch.rows < 2) throw std::logic_error("BatchWriter::Send: fewer than two rows");
+  RawInsert* block = nullptr;
+  try {
+    block = &s.Block(batch.rows);
+  } catch (const EDatabaseError&) {
+    s.blocks_refused = true;
+    throw;
+  }
+  batch.cells->sqld = static_cast<ISC_SHORT>(batch.rows * s.columns);
+  XSQLDA* cells = batch.cells.get();
+  Transaction& transaction = s.transaction;
+  s.background.Start([block, cells, &transaction] { block->Execute(transaction, cells); });
+  s.in_flight = true;
+  s.filling = 1 - s.filling;
+}
+
+void BatchWriter::Receive() {
+  State& s = *state_;
+  s.Join();
+  if (!s.in_flight) return;
+  s.in_flight = false;
+  if (std::exception_ptr error = std::exchange(s.flight_error, nullptr)) {
+    // The engine takes the streamed blobs of a refused block into rows it
+    // then undoes; written again, they would no longer be found.
+    TransactionEnded();
+    std::rethrow_exception(error);
+  }
+  s.Earlier().rows = 0;
 }
 
 void BatchWriter::WritePending() {
   State& s = *state_;
-  if (s.pending == 0) return;
-  if (s.pending == 1) {
+  s.RequireNothingInFlight("WritePending");
+  if (s.Earlier().rows > 0) throw std::logic_error("BatchWriter::WritePending: earlier rows are pending");
+  Batch& batch = s.Filling();
+  if (batch.rows == 0) return;
+  if (batch.rows == 1) {
     WriteRow(0, {});
-    s.pending = 0;
+    batch.rows = 0;
     return;
   }
-  // The engine takes the streamed blobs of a refused block into rows it
-  // then undoes; written again, they would no longer be found.
   try {
-    RawInsert& block = s.Block(s.pending);
-    s.batch->sqld = static_cast<ISC_SHORT>(s.pending * s.columns);
-    block.Execute(s.transaction, s.batch.get());
+    RawInsert& block = s.Block(batch.rows);
+    batch.cells->sqld = static_cast<ISC_SHORT>(batch.rows * s.columns);
+    block.Execute(s.transaction, batch.cells.get());
   } catch (const EDatabaseError&) {
+    // As in Receive: the refused block's streamed blobs are gone.
     TransactionEnded();
-    if (s.blocks.find(s.pending) == s.blocks.end()) s.blocks_refused = true;
+    if (s.blocks.find(batch.rows) == s.blocks.end()) s.blocks_refused = true;
     throw;
   }
-  s.pending = 0;
+  batch.rows = 0;
 }
 
 void BatchWriter::WriteRow(int index, const std::function<void()>& between_segments) {
   State& s = *state_;
-  if (s.stale[static_cast<size_t>(index)]) {
+  s.RequireNothingInFlight("WriteRow");
+  const auto [batch, r] = s.Locate(index);
+  if (batch->stale[static_cast<size_t>(r)]) {
     const XSQLDA& row = *s.query.RowDescriptor();
     for (int c = 0; c < s.columns; ++c) {
       const int slot = s.blob_slot[static_cast<size_t>(c)];
-      if (slot < 0 || !s.streamed[s.BlobIndex(index, slot)]) continue;
-      const size_t cell = static_cast<size_t>(index) * static_cast<size_t>(s.columns) + static_cast<size_t>(c);
-      if (s.nulls[cell] < 0) continue;
-      const ISC_QUAD id = CopyBlob(s.source_transaction, s.source_ids[s.BlobIndex(index, slot)],
+      if (slot < 0 || !batch->streamed[s.BlobIndex(r, slot)]) continue;
+      const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(s.columns) + static_cast<size_t>(c);
+      if (batch->nulls[cell] < 0) continue;
+      const ISC_QUAD id = CopyBlob(s.source_transaction, batch->source_ids[s.BlobIndex(r, slot)],
                                    s.target, s.transaction, between_segments);
-      s.SetBlobId(s.Cell(index, c), row.sqlvar[c], index, c, id);
+      s.SetBlobId(*batch, row.sqlvar[c], r, c, id);
     }
-    s.stale[static_cast<size_t>(index)] = 0;
+    batch->stale[static_cast<size_t>(r)] = 0;
   }
-  for (int c = 0; c < s.columns; ++c) s.one->sqlvar[c] = s.Cell(index, c);
+  for (int c = 0; c < s.columns; ++c) s.one->sqlvar[c] = s.Cell(*batch, r, c);
   s.row_insert.Execute(s.transaction, s.one.get());
 }
 
 void BatchWriter::TransactionEnded() {
-  State& s = *state_;
-  std::fill(s.stale.begin(), s.stale.end(), 1);
+  for (Batch& batch : state_->batches) std::fill(batch.stale.begin(), batch.stale.end(), 1);
 }
 
 void BatchWriter::ShowRow(int index) {
   State& s = *state_;
+  const auto [batch, r] = s.Locate(index);
   XSQLDA& row = *s.query.RowDescriptor();
   for (int c = 0; c < s.columns; ++c) {
     XSQLVAR& source = row.sqlvar[c];
     const short type = BaseType(source);
     if (type == SQL_BLOB || type == SQL_ARRAY) continue;
-    const size_t cell = static_cast<size_t>(index) * static_cast<size_t>(s.columns) + static_cast<size_t>(c);
-    if ((source.sqltype & 1) != 0) *source.sqlind = s.source_nulls[cell];
-    if (s.source_nulls[cell] < 0) continue;
-    const XSQLVAR& stored = s.Cell(index, c);
+    const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(s.columns) + static_cast<size_t>(c);
+    if ((source.sqltype & 1) != 0) *source.sqlind = batch->source_nulls[cell];
+    if (batch->source_nulls[cell] < 0) continue;
+    const XSQLVAR& stored = s.Cell(*batch, r, c);
     std::memcpy(source.sqldata, stored.sqldata, UsedSize(stored));
   }
 }
 
-void BatchWriter::Clear() { state_->pending = 0; }
+void BatchWriter::Clear() {
+  State& s = *state_;
+  s.RequireNothingInFlight("Clear");
+  for (Batch& batch : s.batches) batch.rows = 0;
+}
 
 }  // namespace tandelo::db

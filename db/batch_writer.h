@@ -19,6 +19,14 @@
 // put on the target when their row is added; a table with arrays is written
 // one row per statement.
 //
+// A block may also be sent (Send): it is then executed on a thread of the
+// writer's own while the caller reads and adds the next rows into a second
+// batch, and Receive waits for it. On two cores the engine then reads the
+// source and writes the target at the same time. While a block is in
+// flight the target connection is the writer's thread's: Add waits for the
+// block before a row that needs the target (a long or empty blob, an
+// array), and WritePending, WriteRow and Clear may only follow Receive.
+//
 // The writer owns every descriptor, buffer and statement of the target side.
 // Every failed call raises EDatabaseError; nothing here logs or counts.
 #pragma once
@@ -69,13 +77,28 @@ class BatchWriter {
   // Rows per statement for this table; 1 once the target refused a block
   // that it could not prepare.
   int Capacity() const;
+  // Rows added and not yet known to be written, in the order they came:
+  // those of a block in flight or refused, then those added since.
   int Pending() const;
+  // Rows added since the last block was sent or written.
+  int Unsent() const;
+  // Rows of the block in flight, 0 when none is.
+  int InFlight() const;
   // Takes the reader's current row: its long blobs and its arrays are put on
   // the target at once. `between_segments` is called after each blob
   // segment written and may raise to abandon the row.
   void Add(const std::function<void()>& between_segments);
-  // Writes every pending row with one statement and forgets them. When the
-  // target refuses, none of them is written and they stay pending.
+  // Sends the unsent rows (two at least) as one block, executed on the
+  // writer's thread; nothing may be pending before them. Raises when the
+  // block cannot be prepared; the rows then stay unsent.
+  void Send();
+  // Waits for the block in flight, if any. When the target refused it, none
+  // of its rows is written, they stay pending before the rows added since,
+  // and the target's error is raised.
+  void Receive();
+  // Writes the unsent rows with one statement and forgets them; nothing may
+  // be in flight or pending before them. When the target refuses, none of
+  // them is written and they stay pending.
   void WritePending();
   // Writes pending row `index` alone.
   void WriteRow(int index, const std::function<void()>& between_segments);

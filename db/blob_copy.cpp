@@ -49,9 +49,9 @@ std::optional<ISC_QUAD> Copy(Transaction& source, const ISC_QUAD& source_id,
                              std::optional<size_t> inline_limit, char* inline_bytes,
                              size_t* inline_length, Connection& target,
                              Transaction& target_transaction,
+                             const std::function<void()>& before_target,
                              const std::function<void()>& between_segments) {
   source.EnsureActive();
-  target_transaction.EnsureActive();
   ISC_STATUS_ARRAY status;
   BlobHandle reader(/*cancel_on_error=*/false);
   ISC_QUAD id = source_id;
@@ -61,7 +61,10 @@ std::optional<ISC_QUAD> Copy(Transaction& source, const ISC_QUAD& source_id,
   CheckStatus(status, source_connection);
   BlobHandle writer(/*cancel_on_error=*/true);
   ISC_QUAD new_id{};
+  // The target is touched only once a blob of its own is needed.
   auto create = [&] {
+    if (before_target) before_target();
+    target_transaction.EnsureActive();
     isc_create_blob2(status, target.Handle(), target_transaction.Handle(), writer.get(),
                      &new_id, 0, nullptr);
     CheckStatus(status, target);
@@ -112,7 +115,7 @@ std::optional<ISC_QUAD> Copy(Transaction& source, const ISC_QUAD& source_id,
 ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& target,
                   Transaction& target_transaction,
                   const std::function<void()>& between_segments) {
-  return *Copy(source, source_id, std::nullopt, nullptr, nullptr, target, target_transaction,
+  return *Copy(source, source_id, std::nullopt, nullptr, nullptr, target, target_transaction, {},
                between_segments);
 }
 
@@ -120,9 +123,10 @@ std::optional<ISC_QUAD> InlineOrCopyBlob(Transaction& source, const ISC_QUAD& so
                                          size_t inline_limit, char* inline_bytes,
                                          size_t& inline_length, Connection& target,
                                          Transaction& target_transaction,
+                                         const std::function<void()>& before_target,
                                          const std::function<void()>& between_segments) {
   return Copy(source, source_id, std::min(inline_limit, kBlobSegmentSize), inline_bytes,
-              &inline_length, target, target_transaction, between_segments);
+              &inline_length, target, target_transaction, before_target, between_segments);
 }
 
 }  // namespace tandelo::db

@@ -36,11 +36,14 @@ ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& ta
 // (at most kBlobSegmentSize), they land in `inline_bytes` (room for
 // `inline_limit` bytes), `inline_length` gets their count and no target blob
 // is made: the result is empty. A longer or an empty blob is copied as CopyBlob copies
-// it, and the result is the new blob's identifier.
+// it, and the result is the new blob's identifier. `before_target` is called
+// once the target is needed, before anything is asked of it (the target
+// connection may be busy with another thread's call until then).
 std::optional<ISC_QUAD> InlineOrCopyBlob(Transaction& source, const ISC_QUAD& source_id,
                                          size_t inline_limit, char* inline_bytes,
                                          size_t& inline_length, Connection& target,
                                          Transaction& target_transaction,
+                                         const std::function<void()>& before_target,
                                          const std::function<void()>& between_segments = {});
 
 }  // namespace tandelo::db
