@@ -123,11 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
 // values; the rows before it are committed, those after it written.
 struct RefusedCase {
   std::string label;
-  int rows;  // 0: the capacity plus ten
+  int rows;  // 0: `full_batches` times the capacity, plus ten
   int32_t interval;
-  int refused_id;  // 0: half the capacity
+  int refused_id;  // 0: half-way through batch `refused_batch`
   Strings expected_progress;
   Strings expected_groups;  // 0 as an ID: the refused one; -1: the last row
+  int full_batches = 1;
+  int refused_batch = 1;
 };
 
 // Readable in test names and failure messages.
@@ -140,8 +142,9 @@ TEST_P(PumpBatchRefusedRowTest, OnlyTheRefusedRowIsReportedAndTheOthersGoIn) {
   const RefusedCase& c = GetParam();
   test::CreateDatabase(source_path_, kRowsTable);
   const int capacity = RowsPerBatch();
-  const int rows = c.rows != 0 ? c.rows : capacity + 10;
-  const int refused = c.refused_id != 0 ? c.refused_id : capacity / 2;
+  const int rows = c.rows != 0 ? c.rows : c.full_batches * capacity + 10;
+  const int refused =
+      c.refused_id != 0 ? c.refused_id : (c.refused_batch - 1) * capacity + capacity / 2;
   test::RunIsql(source_path_, RowsUpTo(rows));
   test::CreateDatabase(target_path_, TracedTarget(refused));
 
@@ -192,6 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
         // One batch of K rows and one of ten: the first is refused.
         RefusedCase{"InTheMiddleOfAFullBatch", 0, 10000, 0, {"-1"},
                     {"R-1|1|R-1", "AFTER|R+1|LAST"}},
+        // The second of three full batches is refused while the third is
+        // being read, its long blobs streamed to the target after the
+        // refused block's: both batches go again row by row.
+        RefusedCase{"InABatchWrittenWhileTheNextIsRead", 0, 10000, 0, {"-1"},
+                    {"R-1|1|R-1", "AFTER|R+1|LAST"}, 3, 2},
         // Batches end where commits fall: after 7, after 15 (the 14th row
         // written), and at the end.
         RefusedCase{"WithACommitEverySevenRows", 20, 7, 10, {"7", "14", "19"},
