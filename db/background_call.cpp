@@ -4,6 +4,22 @@
 #include <utility>
 
 namespace tandelo::db {
+namespace {
+
+// Spins until `done` holds or kSpin has passed; whether it holds.
+template <class Done>
+bool SpinUntil(Done done) {
+  const auto until = std::chrono::steady_clock::now() + BackgroundCall::kSpin;
+  for (unsigned i = 0;; ++i) {
+    if (done()) return true;
+    if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
+}  // namespace
 
 BackgroundCall::~BackgroundCall() {
   if (!thread_.joinable()) return;
@@ -21,8 +37,9 @@ void BackgroundCall::Start(std::function<void()> call) {
   {
     std::lock_guard lock(mutex_);
     call_ = std::move(call);
-    running_ = true;
     error_ = nullptr;
+    running_ = true;
+    call_ready_ = true;
   }
   started_ = true;
   if (!thread_.joinable()) {
@@ -34,6 +51,7 @@ void BackgroundCall::Start(std::function<void()> call) {
 
 std::exception_ptr BackgroundCall::Wait() {
   if (!started_) return nullptr;
+  SpinUntil([this] { return !running_.load(std::memory_order_acquire); });
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !running_; });
   started_ = false;
@@ -41,11 +59,13 @@ std::exception_ptr BackgroundCall::Wait() {
 }
 
 void BackgroundCall::Run() {
-  std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return call_ || stopping_; });
-    if (!call_) return;  // stopping, with nothing left to run
+    SpinUntil([this] { return call_ready_.load(std::memory_order_acquire); });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return call_ready_ || stopping_; });
+    if (!call_ready_) return;  // stopping, with nothing left to run
     std::function<void()> call = std::exchange(call_, nullptr);
+    call_ready_ = false;
     lock.unlock();
     std::exception_ptr error;
     try {

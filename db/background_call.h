@@ -8,8 +8,15 @@
 // touches anything the call uses; the call's exception comes back from
 // Wait. The thread is started with the first call and ended on destruction,
 // after the call in progress has returned.
+//
+// Calls come and go thousands of times a second, so each side first spins
+// for a moment (kSpin) before it sleeps: on the virtual machines measured,
+// waking a sleeping thread took long enough that spinning made a copy of a
+// million rows on the embedded engine about 7% faster.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -20,6 +27,9 @@ namespace tandelo::db {
 
 class BackgroundCall {
  public:
+  // How long a side spins before it sleeps.
+  static constexpr std::chrono::microseconds kSpin{200};
+
   BackgroundCall() = default;
   ~BackgroundCall();
   BackgroundCall(const BackgroundCall&) = delete;
@@ -39,11 +49,12 @@ class BackgroundCall {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::function<void()> call_;  // the call to run; empty once taken
-  bool running_ = false;        // a call was handed over and has not returned
+  std::function<void()> call_;       // the call to run; empty once taken
+  std::atomic<bool> call_ready_{false};  // call_ holds a call (read while spinning)
+  std::atomic<bool> running_{false};     // a call was handed over and has not returned
   bool stopping_ = false;
   std::exception_ptr error_;
-  bool started_ = false;        // the caller's view: started, not waited for
+  bool started_ = false;  // the caller's view: started, not waited for
   std::thread thread_;
 };
 
