@@ -6,10 +6,11 @@
 namespace tandelo::db {
 namespace {
 
-// Spins until `done` holds or kSpin has passed; whether it holds.
+// Spins until `done` holds or `spin` has passed; whether it holds.
 template <class Done>
-bool SpinUntil(Done done) {
-  const auto until = std::chrono::steady_clock::now() + BackgroundCall::kSpin;
+bool SpinUntil(std::chrono::microseconds spin, Done done) {
+  if (spin.count() <= 0) return done();
+  const auto until = std::chrono::steady_clock::now() + spin;
   for (unsigned i = 0;; ++i) {
     if (done()) return true;
     if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
@@ -51,7 +52,7 @@ void BackgroundCall::Start(std::function<void()> call) {
 
 std::exception_ptr BackgroundCall::Wait() {
   if (!started_) return nullptr;
-  SpinUntil([this] { return !running_.load(std::memory_order_acquire); });
+  SpinUntil(spin_, [this] { return !running_.load(std::memory_order_acquire); });
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !running_; });
   started_ = false;
@@ -60,7 +61,7 @@ std::exception_ptr BackgroundCall::Wait() {
 
 void BackgroundCall::Run() {
   for (;;) {
-    SpinUntil([this] { return call_ready_.load(std::memory_order_acquire); });
+    SpinUntil(spin_, [this] { return call_ready_.load(std::memory_order_acquire); });
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return call_ready_ || stopping_; });
     if (!call_ready_) return;  // stopping, with nothing left to run

@@ -9,10 +9,12 @@
 // Wait. The thread is started with the first call and ended on destruction,
 // after the call in progress has returned.
 //
-// Calls come and go thousands of times a second, so each side first spins
-// for a moment (kSpin) before it sleeps: on the virtual machines measured,
-// waking a sleeping thread took long enough that spinning made a copy of a
-// million rows on the embedded engine about 7% faster.
+// Calls may come and go thousands of times a second, so each side may first
+// spin for a moment before it sleeps: on the virtual machines measured,
+// waking a sleeping thread took long enough that spinning for kSpinInProcess
+// made a copy of a million rows on the embedded engine about 7% faster.
+// When the calls wait for a server on the same machine, spinning takes the
+// processor from the server instead (the copy took an eighth longer).
 #pragma once
 
 #include <atomic>
@@ -27,10 +29,12 @@ namespace tandelo::db {
 
 class BackgroundCall {
  public:
-  // How long a side spins before it sleeps.
-  static constexpr std::chrono::microseconds kSpin{200};
+  // How long a side spins before it sleeps when the calls are the engine's
+  // work inside this process.
+  static constexpr std::chrono::microseconds kSpinInProcess{200};
 
-  BackgroundCall() = default;
+  // Each side spins for `spin` before it sleeps.
+  explicit BackgroundCall(std::chrono::microseconds spin = {}) : spin_(spin) {}
   ~BackgroundCall();
   BackgroundCall(const BackgroundCall&) = delete;
   BackgroundCall& operator=(const BackgroundCall&) = delete;
@@ -47,6 +51,7 @@ class BackgroundCall {
  private:
   void Run();
 
+  const std::chrono::microseconds spin_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::function<void()> call_;       // the call to run; empty once taken

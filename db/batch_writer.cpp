@@ -144,7 +144,9 @@ struct BatchWriter::State {
         query(query),
         source_transaction(source_transaction),
         statement(std::move(statement)),
-        row_insert(target) {}
+        row_insert(target),
+        background(target.InProcess() ? BackgroundCall::kSpinInProcess
+                                      : std::chrono::microseconds{}) {}
 
   // Column `column` of row `row` of `batch`, as it goes to the target.
   XSQLVAR& Cell(Batch& batch, int row, int column) {

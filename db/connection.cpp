@@ -40,6 +40,8 @@ bool NamesServer(std::string_view connection_string) {
 
 }  // namespace
 
+bool Connection::InProcess() const { return !NamesServer(database_name_); }
+
 Connection::~Connection() {
   try {
     Detach();

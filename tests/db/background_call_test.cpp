@@ -16,8 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(BackgroundCallTest, CallsRunInTurnOnAnotherThreadAndTheirErrorsComeBack) {
-  BackgroundCall background;
+// Sleeping at once, and spinning first.
+class BackgroundCallSpinTest : public ::testing::TestWithParam<std::chrono::microseconds> {};
+
+TEST_P(BackgroundCallSpinTest, CallsRunInTurnOnAnotherThreadAndTheirErrorsComeBack) {
+  BackgroundCall background(GetParam());
   EXPECT_EQ(background.Wait(), nullptr);  // nothing started yet
 
   std::vector<int> order;
@@ -52,10 +55,11 @@ TEST(BackgroundCallTest, CallsRunInTurnOnAnotherThreadAndTheirErrorsComeBack) {
   EXPECT_EQ(background.Wait(), nullptr);
 }
 
-TEST(BackgroundCallTest, DestructionWaitsForTheCallInProgress) {
+
+TEST_P(BackgroundCallSpinTest, DestructionWaitsForTheCallInProgress) {
   std::atomic<bool> finished{false};
   {
-    BackgroundCall background;
+    BackgroundCall background(GetParam());
     // Long enough that the thread is asleep in the call when destruction
     // begins, not spinning for it.
     background.Start([&finished] {
@@ -65,6 +69,12 @@ TEST(BackgroundCallTest, DestructionWaitsForTheCallInProgress) {
   }
   EXPECT_TRUE(finished);
 }
+
+INSTANTIATE_TEST_SUITE_P(Spins, BackgroundCallSpinTest,
+                         ::testing::Values(0us, BackgroundCall::kSpinInProcess),
+                         [](const ::testing::TestParamInfo<std::chrono::microseconds>& info) {
+                           return "Spin" + std::to_string(info.param.count()) + "us";
+                         });
 
 }  // namespace
 }  // namespace tandelo::db
