@@ -38,7 +38,8 @@ std::string UnquoteIdentifier(std::string_view name);
 // dialect), and MetaQuote and QuoteIdentifier note each name they must
 // delimit all the same: one that dialect 1 cannot write. Names are quoted
 // when the schema is read and again as the copy runs, so one lives for the
-// whole of a run that writes for dialect 1 (the program has one thread).
+// whole of a run that writes for dialect 1 (names are quoted on the run's
+// thread only: the batch writer's thread executes prepared blocks).
 class TDialect1Names {
  public:
   TDialect1Names();
