@@ -1,7 +1,6 @@
 #include "db/batch_writer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -43,14 +42,14 @@ constexpr size_t kMaxBlockText = size_t{1} << 20;
 // quarter less processor time with blocks of 256 KiB than of 1 MiB.
 constexpr size_t kMessageBudget = size_t{256} << 10;
 
-// Rows per block for speed, by the number of columns. Within the limits
-// above, a block's time grows faster than its rows: measured on the
-// embedded engine over 1,000,000 rows, a table of 7 columns took twice as
-// long with blocks of 255 rows as with 62, one of 40 columns six times as
-// long with 255 rows as with 28 to 50, while one of 2 columns took the same
-// time with 128 and 255 rows and a quarter more with 62. Blocks of
-// kRowsTimesRootOfColumns / sqrt(columns) rows fall at the best of each.
-constexpr double kRowsTimesRootOfColumns = 176;
+// Parameters of one block for speed. Within the limits above, a block's
+// time grows faster than its parameters: measured on the embedded engine,
+// 1,000,000 rows of 7 columns took twice as long with blocks of 255 rows as
+// with 36 to 73, 300,000 rows of 40 columns 1.7 times as long with 50 rows
+// as with 8 to 16, while 2 columns took the same time with 128 and 255 rows
+// and longer with 62. Each was fastest at about this many parameters.
+constexpr size_t kParametersForSpeed = 512;
+static_assert(kParametersForSpeed <= kMaxParameters);
 
 constexpr size_t Align(size_t offset) { return (offset + 7) & ~size_t{7}; }
 
@@ -277,10 +276,9 @@ int BatchWriter::RowsPerBatch(const RowReader& rows, const RowStatement& stateme
   for (const std::string& piece : statement.pieces) text += piece.size();
   text += 1;
   const size_t by_text = (kMaxBlockText - 64) / text;
-  const auto for_speed =
-      static_cast<size_t>(kRowsTimesRootOfColumns / std::sqrt(static_cast<double>(columns)));
-  const size_t rows_allowed = std::min({size_t{kMaxRowsPerBlock}, kMaxParameters / columns,
-                                        kMessageBudget / message, by_text, for_speed});
+  const size_t rows_allowed =
+      std::min({size_t{kMaxRowsPerBlock}, kParametersForSpeed / columns, kMessageBudget / message,
+                by_text});
   return static_cast<int>(std::max<size_t>(rows_allowed, 1));
 }
 
