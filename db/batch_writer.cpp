@@ -183,6 +183,12 @@ struct BatchWriter::State {
   void RequireNothingInFlight(const char* operation) const {
     if (in_flight) throw std::logic_error(std::string("BatchWriter::") + operation + ": a batch is in flight");
   }
+  // The rows of a block in flight or refused come first and must be dealt
+  // with before the unsent ones are written.
+  void RequireOnlyUnsentRows(const char* operation) {
+    if (Earlier().rows > 0)
+      throw std::logic_error(std::string("BatchWriter::") + operation + ": earlier rows are pending");
+  }
 
   static constexpr size_t kInlineStride = Align(kInlineBlobLimit + 2);
 
@@ -211,6 +217,9 @@ struct BatchWriter::State {
   int filling = 0;
   bool in_flight = false;
   std::exception_ptr flight_error;  // the outcome of the block in flight, once joined
+  // The target connection is the background call's while a block is in
+  // flight: Add calls this before a row needs it (a long or empty blob).
+  const std::function<void()> join = [this] { Join(); };
 
   Descriptor one;  // one row's cells
   RawInsert row_insert;
@@ -336,9 +345,6 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
   XSQLDA& row = *s.query.RowDescriptor();
   const int r = batch.rows;
   const size_t columns = static_cast<size_t>(s.columns);
-  // The target connection is the background call's while a block is in
-  // flight; a row that needs it waits for the block first.
-  const std::function<void()> join = [&s] { s.Join(); };
   for (int c = 0; c < s.columns; ++c) {
     const size_t index = static_cast<size_t>(r) * columns + static_cast<size_t>(c);
     const XSQLVAR& source = row.sqlvar[c];
@@ -368,7 +374,7 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
       } else {
         size_t length = 0;
         id = InlineOrCopyBlob(s.source_transaction, source_id, kInlineBlobLimit, area + 2,
-                              length, s.target, s.transaction, join, between_segments);
+                              length, s.target, s.transaction, s.join, between_segments);
         const auto used = static_cast<unsigned short>(length);
         std::memcpy(area, &used, sizeof used);
       }
@@ -406,7 +412,7 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
 
 void BatchWriter::Send() {
   State& s = *state_;
-  if (s.Earlier().rows > 0) throw std::logic_error("BatchWriter::Send: earlier rows are pending");
+  s.RequireOnlyUnsentRows("Send");
   Batch& batch = s.Filling();
   if (batch.rows < 2) throw std::logic_error("BatchWriter::Send: fewer than two rows");
   RawInsert* block = nullptr;
@@ -440,8 +446,7 @@ void BatchWriter::Receive() {
 
 void BatchWriter::WritePending() {
   State& s = *state_;
-  s.RequireNothingInFlight("WritePending");
-  if (s.Earlier().rows > 0) throw std::logic_error("BatchWriter::WritePending: earlier rows are pending");
+  s.RequireOnlyUnsentRows("WritePending");
   Batch& batch = s.Filling();
   if (batch.rows == 0) return;
   if (batch.rows == 1) {
