@@ -19,8 +19,16 @@
 namespace tandelo::test {
 namespace {
 
-constexpr const char* kEmployeeScript =
-    "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+// The sample database's script of the installed Firebird: 4.0's where it
+// is there (its procedures are written for Firebird 4), else 3.0's.
+std::string EmployeeScript() {
+  for (const char* version : {"4.0", "3.0"}) {
+    std::string path = std::string("/usr/share/doc/firebird") + version +
+                       "-common-doc/examples/employee.sql.gz";
+    if (std::filesystem::exists(path)) return path;
+  }
+  return "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+}
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream file(path, std::ios::binary);
@@ -215,7 +223,7 @@ std::optional<TestServer> Server() {
 }
 
 void CreateEmployeeDatabase(const std::string& path) {
-  ProcessResult unzipped = RunProcess({"zcat", kEmployeeScript});
+  ProcessResult unzipped = RunProcess({"zcat", EmployeeScript()});
   ASSERT_EQ(unzipped.exit_code, 0) << unzipped.err;
   std::string script = unzipped.out;
   const std::string create = "create database 'employee.fdb';";
