@@ -249,7 +249,8 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "iif(I.RDB$INDEX_NAME starting with 'RDB$', '', trim(I.RDB$INDEX_NAME)), "
      "coalesce(I.RDB$INDEX_TYPE, 0), coalesce(I.RDB$INDEX_INACTIVE, 0) "
      "from RDB$RELATION_CONSTRAINTS C join RDB$INDICES I on I.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-     "where C.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', 'UNIQUE')"},
+     "where C.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', 'UNIQUE') "
+     "and coalesce(I.RDB$SYSTEM_FLAG, 0) = 0"},
     {"Foreign key", "%1 (%2) to %3 (%4)", 4, census_detail::kForeignKey,
      "select trim(C.RDB$RELATION_NAME), " TANDELO_CENSUS_SEGMENTS("C.RDB$INDEX_NAME") ", "
      "(select trim(P.RDB$RELATION_NAME) from RDB$INDICES P "
@@ -261,7 +262,7 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "trim(R.RDB$UPDATE_RULE), trim(R.RDB$DELETE_RULE) "
      "from RDB$RELATION_CONSTRAINTS C join RDB$INDICES I on I.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
      "left join RDB$REF_CONSTRAINTS R on R.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME "
-     "where C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"},
+     "where C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' and coalesce(I.RDB$SYSTEM_FLAG, 0) = 0"},
     {"Check", "on %1: %2", 2, census_detail::kCheck,
      "select trim(C.RDB$RELATION_NAME), (select first 1 T.RDB$TRIGGER_SOURCE "
      "from RDB$CHECK_CONSTRAINTS CC join RDB$TRIGGERS T on T.RDB$TRIGGER_NAME = CC.RDB$TRIGGER_NAME "
