@@ -12,4 +12,6 @@ std::string ClientVersion() {
   return text;
 }
 
+int ClientMajorVersion() { return isc_get_client_major_version(); }
+
 }  // namespace tandelo::db

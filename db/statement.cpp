@@ -175,6 +175,9 @@ void Statement::Prepare() {
   prepared_ = true;
 }
 
+// The descriptor isc_array_lookup_bounds gives, read with a query of our
+// own: Firebird 3's client library overruns its own stack when it does that
+// look-up in a Firebird 4 database.
 void Statement::LookUpArrays() {
   for (int i = 0; i < output_->sqld; ++i) {
     const XSQLVAR& var = output_->sqlvar[i];
@@ -183,10 +186,42 @@ void Statement::LookUpArrays() {
     column.position = i;
     const std::string relation(var.relname, static_cast<size_t>(var.relname_length));
     const std::string field(var.sqlname, static_cast<size_t>(var.sqlname_length));
-    ISC_STATUS_ARRAY status;
-    isc_array_lookup_bounds(status, connection_.Handle(), transaction_.Handle(),
-                            relation.c_str(), field.c_str(), &column.descriptor);
-    CheckStatus(status, connection_);
+    ISC_ARRAY_DESC& descriptor = column.descriptor;
+    if (relation.size() >= sizeof descriptor.array_desc_relation_name ||
+        field.size() >= sizeof descriptor.array_desc_field_name)
+      throw EDatabaseError("The array column " + relation + "." + field +
+                               " has a name longer than the client library's arrays take "
+                               "(31 bytes)");
+    relation.copy(descriptor.array_desc_relation_name, relation.size());
+    field.copy(descriptor.array_desc_field_name, field.size());
+
+    Statement bounds(transaction_);
+    bounds.SetSQL(
+        "select F.RDB$FIELD_TYPE, coalesce(F.RDB$FIELD_SCALE, 0), F.RDB$FIELD_LENGTH, "
+        "F.RDB$DIMENSIONS, D.RDB$DIMENSION, D.RDB$LOWER_BOUND, D.RDB$UPPER_BOUND "
+        "from RDB$RELATION_FIELDS RF "
+        "join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "join RDB$FIELD_DIMENSIONS D on D.RDB$FIELD_NAME = F.RDB$FIELD_NAME "
+        "where RF.RDB$RELATION_NAME = ? and RF.RDB$FIELD_NAME = ? order by D.RDB$DIMENSION");
+    bounds.SetParam(0, relation);
+    bounds.SetParam(1, field);
+    bounds.Open();
+    if (bounds.Eof())
+      throw EDatabaseError("The array column " + relation + "." + field +
+                               " has no dimensions in the catalogue");
+    descriptor.array_desc_dtype = static_cast<unsigned char>(bounds.AsInt16(0));
+    descriptor.array_desc_scale = static_cast<char>(bounds.AsInt16(1));
+    descriptor.array_desc_length = static_cast<unsigned short>(bounds.AsInt16(2));
+    descriptor.array_desc_dimensions = bounds.AsInt16(3);
+    descriptor.array_desc_flags = 0;
+    for (; !bounds.Eof(); bounds.Next()) {
+      const int dimension = bounds.AsInt16(4);
+      if (dimension < 0 || dimension >= 16) continue;
+      descriptor.array_desc_bounds[dimension].array_bound_lower =
+          static_cast<short>(bounds.AsInt32(5));
+      descriptor.array_desc_bounds[dimension].array_bound_upper =
+          static_cast<short>(bounds.AsInt32(6));
+    }
     arrays_.push_back(std::move(column));
   }
 }

@@ -251,5 +251,42 @@ TEST_F(StatementTest, CharacterMissingFromTheCodePageIsAClearError) {
   }
 }
 
+// The program reads array descriptors from the catalogue itself (Firebird
+// 3's client library overruns its stack looking them up in a Firebird 4
+// database); they must be what the client library's own look-up gives.
+TEST_F(StatementTest, ArrayDescriptorsAreThoseOfTheClientLibrary) {
+  Open(
+      "create table A (S smallint[2], I integer[0:1, -1:1], B bigint[3], "
+      "N numeric(9,2)[2], F float[2], D double precision[2], C char(3)[2], "
+      "V varchar(5)[1:2], DT date[2], TM time[2], TS timestamp[2], BO boolean[2]);\n");
+  Transaction transaction(connection_, TransactionOptions::ReadOnlySnapshot());
+  Statement statement(transaction);
+  statement.SetFetchArrays(true);
+  statement.SetSQL("select * from A");
+  statement.Open();
+  ASSERT_EQ(statement.ArrayColumns().size(), 12u);
+  for (const ArrayColumn& column : statement.ArrayColumns()) {
+    const ISC_ARRAY_DESC& ours = column.descriptor;
+    ISC_ARRAY_DESC library{};
+    ISC_STATUS_ARRAY status;
+    isc_array_lookup_bounds(status, connection_.Handle(), transaction.Handle(),
+                            ours.array_desc_relation_name, ours.array_desc_field_name, &library);
+    ASSERT_EQ(status[1], 0);
+    SCOPED_TRACE(ours.array_desc_field_name);
+    EXPECT_EQ(ours.array_desc_dtype, library.array_desc_dtype);
+    EXPECT_EQ(ours.array_desc_scale, library.array_desc_scale);
+    EXPECT_EQ(ours.array_desc_length, library.array_desc_length);
+    EXPECT_EQ(ours.array_desc_dimensions, library.array_desc_dimensions);
+    EXPECT_EQ(ours.array_desc_flags, library.array_desc_flags);
+    EXPECT_STREQ(ours.array_desc_relation_name, library.array_desc_relation_name);
+    for (int d = 0; d < library.array_desc_dimensions; ++d) {
+      EXPECT_EQ(ours.array_desc_bounds[d].array_bound_lower,
+                library.array_desc_bounds[d].array_bound_lower);
+      EXPECT_EQ(ours.array_desc_bounds[d].array_bound_upper,
+                library.array_desc_bounds[d].array_bound_upper);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tandelo::db

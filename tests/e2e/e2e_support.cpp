@@ -20,7 +20,6 @@
 #include "tests/support/test_support.h"
 
 namespace tandelo::test {
-namespace {
 
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";
@@ -32,6 +31,8 @@ std::string ShellQuote(const std::string& text) {
   }
   return quoted + "'";
 }
+
+namespace {
 
 // A name as a quoted SQL identifier, whatever it holds.
 std::string Quote(const std::string& name) {
@@ -376,8 +377,10 @@ void GbakCopy(const std::string& source, const std::string& copy, bool metadata_
   ASSERT_EQ(result.exit_code, 0) << command << "\n" << result.out << result.err;
 }
 
-std::string ComparableSchema(const std::string& database, const std::string& password) {
-  std::vector<std::string> argv = {"isql-fb", "-x", "-user", "SYSDBA"};
+std::string ComparableSchema(const std::string& database, const std::string& password,
+                             const std::vector<std::string>& isql) {
+  std::vector<std::string> argv = isql;
+  argv.insert(argv.end(), {"-x", "-user", "SYSDBA"});
   if (!password.empty()) {
     argv.push_back("-password");
     argv.push_back(password);

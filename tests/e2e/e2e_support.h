@@ -17,6 +17,9 @@
 
 namespace tandelo::test {
 
+// `text` as one word for bash: between single quotes.
+std::string ShellQuote(const std::string& text);
+
 // The text of tests/e2e/fixtures/<name>.
 std::string FixtureScript(const std::string& name);
 
@@ -33,7 +36,9 @@ void GbakCopy(const std::string& source, const std::string& copy, bool metadata_
 
 // The output of `isql-fb -x` for the database, normalised only where two
 // faithful copies made by different means must differ (each rule says why).
-std::string ComparableSchema(const std::string& database, const std::string& password = "");
+// `isql` is the command that runs isql (another version's, say).
+std::string ComparableSchema(const std::string& database, const std::string& password = "",
+                             const std::vector<std::string>& isql = {"isql-fb"});
 
 // The lines that differ between two texts (diff -u), empty when equal.
 std::string TextDifference(const std::string& expected, const std::string& actual);

@@ -19,15 +19,24 @@
 namespace tandelo::test {
 namespace {
 
+std::string EmployeeScriptOf(const std::string& version) {
+  return "/usr/share/doc/firebird" + version + "-common-doc/examples/employee.sql.gz";
+}
+
 // The sample database's script of the installed Firebird: 4.0's where it
 // is there (its procedures are written for Firebird 4), else 3.0's.
 std::string EmployeeScript() {
-  for (const char* version : {"4.0", "3.0"}) {
-    std::string path = std::string("/usr/share/doc/firebird") + version +
-                       "-common-doc/examples/employee.sql.gz";
-    if (std::filesystem::exists(path)) return path;
-  }
-  return "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+  const std::string fb4 = EmployeeScriptOf("4.0");
+  return std::filesystem::exists(fb4) ? fb4 : EmployeeScriptOf("3.0");
+}
+
+std::optional<TestServer> ServerOf(const std::string& prefix) {
+  const char* dir = std::getenv((prefix + "_DIR").c_str());
+  const char* password = std::getenv((prefix + "_PASSWORD").c_str());
+  const char* port = std::getenv((prefix + "_PORT").c_str());
+  if (dir == nullptr || password == nullptr || port == nullptr) return std::nullopt;
+  const std::string_view given = port;
+  return TestServer{dir, "SYSDBA", password, given == "3050" ? "" : std::string(given)};
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
@@ -222,16 +231,33 @@ std::optional<TestServer> Server() {
                     given == "3050" ? "" : std::string(given)};
 }
 
-void CreateEmployeeDatabase(const std::string& path) {
-  ProcessResult unzipped = RunProcess({"zcat", EmployeeScript()});
+std::optional<TestServer> Fb3Server() { return ServerOf("TANDELO_FB3_SERVER"); }
+
+std::optional<TestServer> Fb4Server() { return ServerOf("TANDELO_FB4_SERVER"); }
+
+std::optional<std::vector<std::string>> Fb4Tool(std::vector<std::string> argv) {
+  const char* run = std::getenv("TANDELO_FB4_RUN");
+  if (run == nullptr) return std::nullopt;
+  std::vector<std::string> command;
+  std::istringstream words(run);
+  for (std::string word; words >> word;) command.push_back(word);
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
+
+void CreateEmployeeDatabase(const std::string& path, const std::string& password,
+                            const std::string& version) {
+  ProcessResult unzipped =
+      RunProcess({"zcat", version.empty() ? EmployeeScript() : EmployeeScriptOf(version)});
   ASSERT_EQ(unzipped.exit_code, 0) << unzipped.err;
   std::string script = unzipped.out;
   const std::string create = "create database 'employee.fdb';";
   size_t at = script.find(create);
   ASSERT_NE(at, std::string::npos);
   script.replace(at, create.size(),
-                 "create database " + SqlLiteral(path) + " user 'SYSDBA';");
-  RunIsql("", script);
+                 "create database " + SqlLiteral(path) + " user 'SYSDBA'" +
+                     (password.empty() ? "" : " password " + SqlLiteral(password)) + ";");
+  RunIsql("", script, false, password);
 }
 
 }  // namespace tandelo::test

@@ -96,6 +96,14 @@ struct TestServer {
   }
 };
 std::optional<TestServer> Server();
+// The servers of each Firebird version that scripts/test started, when it
+// did (TANDELO_FB3_SERVER_* and TANDELO_FB4_SERVER_*); each lane sees both.
+std::optional<TestServer> Fb3Server();
+std::optional<TestServer> Fb4Server();
+// How a Firebird 4 tool (isql-fb, gbak) is run here: `argv` behind the
+// command in TANDELO_FB4_RUN (the root of scripts/fb4), or as it is when
+// that is empty (inside the root). Empty when there is no Firebird 4.
+std::optional<std::vector<std::string>> Fb4Tool(std::vector<std::string> argv);
 
 // A throwaway database made by `script` (file `file` in `dir`), attached in
 // UTF8 as SYSDBA on the embedded engine.
@@ -112,7 +120,10 @@ class AttachedDatabase {
   db::Connection connection;
 };
 
-// Builds the employee sample database of the Firebird examples at `path`.
-void CreateEmployeeDatabase(const std::string& path);
+// Builds the employee sample database of the Firebird examples at `path`
+// (through a server when `path` names one, with its SYSDBA `password`), from
+// the script of the installed Firebird, or of Firebird `version` ("3.0").
+void CreateEmployeeDatabase(const std::string& path, const std::string& password = "",
+                            const std::string& version = "");
 
 }  // namespace tandelo::test
