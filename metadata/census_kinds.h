@@ -181,6 +181,10 @@ inline constexpr TCensusColumn kMapping[] = {
     {"name"}, {"using"}, {"plugin"}, {"database"}, {"from type"}, {"from"}, {"to type"},
     {"to"}, {"comment"}};
 
+// Where a collation's ICU version stands in its specific attributes (0:
+// nowhere).
+#define TANDELO_CENSUS_ICU_AT "position('COLL-VERSION=' in CO.RDB$SPECIFIC_ATTRIBUTES)"
+
 // The kind of an object or grantee in the privilege table, in words.
 #define TANDELO_CENSUS_OBJECT_TYPE(TYPE)                                            \
   "case " TYPE " when 0 then 'table ' when 1 then 'view ' when 2 then 'trigger ' "  \
@@ -204,7 +208,15 @@ inline constexpr TCensusKind kCensusKinds[] = {
     {"Collation", "%1", 1, census_detail::kCollation,
      "select trim(CO.RDB$COLLATION_NAME), trim(CS.RDB$CHARACTER_SET_NAME), "
      "trim(CO.RDB$BASE_COLLATION_NAME), CO.RDB$COLLATION_ATTRIBUTES, "
-     "CO.RDB$SPECIFIC_ATTRIBUTES, CO.RDB$DESCRIPTION "
+     // The ICU version is the server's own: a copy takes the one of its
+     // server, as a restore does.
+     "iif(" TANDELO_CENSUS_ICU_AT " = 0, CO.RDB$SPECIFIC_ATTRIBUTES, "
+     "overlay(CO.RDB$SPECIFIC_ATTRIBUTES placing '' from " TANDELO_CENSUS_ICU_AT " for "
+     "iif(position(';', CO.RDB$SPECIFIC_ATTRIBUTES, " TANDELO_CENSUS_ICU_AT ") = 0, "
+     "char_length(CO.RDB$SPECIFIC_ATTRIBUTES), "
+     "position(';', CO.RDB$SPECIFIC_ATTRIBUTES, " TANDELO_CENSUS_ICU_AT ") - "
+     TANDELO_CENSUS_ICU_AT " + 1))), "
+     "CO.RDB$DESCRIPTION "
      "from RDB$COLLATIONS CO join RDB$CHARACTER_SETS CS "
      "on CS.RDB$CHARACTER_SET_ID = CO.RDB$CHARACTER_SET_ID "
      "where coalesce(CO.RDB$SYSTEM_FLAG, 0) = 0"},
@@ -338,7 +350,14 @@ inline constexpr TCensusKind kCensusKinds[] = {
     {"Privilege", "%1 on %2%3 to %4%5", 5, census_detail::kPrivilege,
      "select trim(U.RDB$PRIVILEGE), " TANDELO_CENSUS_OBJECT_TYPE("U.RDB$OBJECT_TYPE")
      " || trim(U.RDB$RELATION_NAME), coalesce('.' || trim(U.RDB$FIELD_NAME), ''), "
-     TANDELO_CENSUS_OBJECT_TYPE("U.RDB$USER_TYPE") " || trim(U.RDB$USER), "
+     // Firebird 3 has no roles granted to roles: there a role granted to a
+     // name that is a role's went to a user of that name, which Firebird 4
+     // (and a restore there) reads as the role.
+     TANDELO_CENSUS_OBJECT_TYPE(
+         "iif(U.RDB$PRIVILEGE = 'M' and U.RDB$USER_TYPE = 8 and "
+         "rdb$get_context('SYSTEM', 'ENGINE_VERSION') starting with '3.' and exists "
+         "(select 1 from RDB$ROLES R where R.RDB$ROLE_NAME = U.RDB$USER), 13, U.RDB$USER_TYPE)")
+     " || trim(U.RDB$USER), "
      "iif(coalesce(U.RDB$GRANT_OPTION, 0) = 0, '', ' with grant option') "
      "from RDB$USER_PRIVILEGES U "
      "where U.RDB$GRANTOR is not null and not (U.RDB$USER = U.RDB$GRANTOR and "
