@@ -75,6 +75,10 @@ struct FreeDescriptor {
 };
 using Descriptor = std::unique_ptr<XSQLDA, FreeDescriptor>;
 
+// The client library's descriptors behind db/'s opaque ones.
+XSQLDA& Row(Statement& query) { return *reinterpret_cast<XSQLDA*>(query.RowDescriptor()); }
+SqlDescriptor* Opaque(XSQLDA* descriptor) { return reinterpret_cast<SqlDescriptor*>(descriptor); }
+
 Descriptor AllocateDescriptor(size_t vars) {
   const size_t count = std::max<size_t>(vars, 1);
   auto* descriptor = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count)));
@@ -128,7 +132,7 @@ struct Batch {
   std::vector<short> source_nulls;  // as read, for ShowRow
   // Per row and blob slot: the source identifier, whether the blob went to
   // the target as a blob of its own, and the inline bytes.
-  std::vector<ISC_QUAD> source_ids;
+  std::vector<QuadId> source_ids;
   std::vector<char> streamed;
   std::vector<char> inline_bytes;
   std::vector<char> stale;  // per row: its streamed blobs are gone
@@ -155,7 +159,7 @@ struct BatchWriter::State {
   char* InlineArea(Batch& batch, int row, int slot) {
     return batch.inline_bytes.data() + BlobIndex(row, slot) * kInlineStride;
   }
-  void SetBlobId(Batch& batch, const XSQLVAR& source, int row, int column, const ISC_QUAD& id) {
+  void SetBlobId(Batch& batch, const XSQLVAR& source, int row, int column, const QuadId& id) {
     XSQLVAR& cell = Cell(batch, row, column);
     cell.sqltype = SQL_BLOB + 1;
     cell.sqllen = sizeof(ISC_QUAD);
@@ -231,13 +235,13 @@ struct BatchWriter::State {
 };
 
 void BatchWriter::State::InitializeBatch(Batch& batch) {
-  const XSQLDA& row = *query.RowDescriptor();
+  const XSQLDA& row = Row(query);
   const size_t cap = static_cast<size_t>(capacity);
   const size_t count = static_cast<size_t>(columns);
   batch.data.assign(cap * stride + 8, 0);
   batch.nulls.assign(cap * count, 0);
   batch.source_nulls.assign(cap * count, 0);
-  batch.source_ids.assign(cap * blob_count, ISC_QUAD{});
+  batch.source_ids.assign(cap * blob_count, QuadId{});
   batch.streamed.assign(cap * blob_count, 0);
   batch.inline_bytes.assign(cap * blob_count * kInlineStride, 0);
   batch.stale.assign(cap, 0);
@@ -266,7 +270,7 @@ RawInsert& BatchWriter::State::Block(int rows) {
 }
 
 int BatchWriter::RowsPerBatch(const RowReader& rows, const RowStatement& statement) {
-  const XSQLDA& row = *rows.query_.RowDescriptor();
+  const XSQLDA& row = Row(rows.query_);
   const size_t columns = rows.Columns().size();
   if (columns == 0) return 1;
   size_t message = 0;
@@ -296,7 +300,7 @@ BatchWriter::BatchWriter(Connection& target, Transaction& transaction, RowReader
     : state_(std::make_unique<State>(target, transaction, rows.query_, rows.transaction_,
                                      std::move(statement))) {
   State& s = *state_;
-  const XSQLDA& row = *s.query.RowDescriptor();
+  const XSQLDA& row = Row(s.query);
   s.columns = static_cast<int>(rows.Columns().size());
   s.inline_positions = rows.inline_positions_;
   s.capacity = RowsPerBatch(rows, s.statement);
@@ -342,7 +346,7 @@ int BatchWriter::InFlight() const { return state_->in_flight ? state_->Earlier()
 void BatchWriter::Add(const std::function<void()>& between_segments) {
   State& s = *state_;
   Batch& batch = s.Filling();
-  XSQLDA& row = *s.query.RowDescriptor();
+  XSQLDA& row = Row(s.query);
   const int r = batch.rows;
   const size_t columns = static_cast<size_t>(s.columns);
   for (int c = 0; c < s.columns; ++c) {
@@ -356,18 +360,18 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
     const int slot = s.blob_slot[static_cast<size_t>(c)];
     const int array = s.array_index[static_cast<size_t>(c)];
     if (null || empty) {
-      if (slot >= 0) s.SetBlobId(batch, source, r, c, ISC_QUAD{});
+      if (slot >= 0) s.SetBlobId(batch, source, r, c, QuadId{});
       // A column written empty keeps the source's value for ShowRow.
       if (!null && slot < 0 && array < 0) std::memcpy(cell.sqldata, source.sqldata, UsedSize(source));
       continue;
     }
     if (slot >= 0) {
-      ISC_QUAD source_id;
+      QuadId source_id;
       std::memcpy(&source_id, source.sqldata, sizeof source_id);
       batch.source_ids[s.BlobIndex(r, slot)] = source_id;
       char* area = s.InlineArea(batch, r, slot);
       const int hidden = s.inline_positions[static_cast<size_t>(c)];
-      std::optional<ISC_QUAD> id;
+      std::optional<QuadId> id;
       if (hidden >= 0 && !IsNull(row.sqlvar[hidden])) {
         // The reader brought the bytes with the row.
         std::memcpy(area, row.sqlvar[hidden].sqldata, UsedSize(row.sqlvar[hidden]));
@@ -398,9 +402,9 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
       }
     } else if (array >= 0) {
       const ArrayColumn& column = s.query.ArrayColumns()[static_cast<size_t>(array)];
-      ISC_QUAD id{};
+      QuadId id{};
       s.Join();
-      PutArray(s.target, s.transaction, id, column.descriptor, column.content);
+      PutArray(s.target, s.transaction, id, *column.descriptor, column.content);
       std::memcpy(cell.sqldata, &id, sizeof id);
     } else {
       std::memcpy(cell.sqldata, source.sqldata, UsedSize(source));
@@ -425,7 +429,7 @@ void BatchWriter::Send() {
   batch.cells->sqld = static_cast<ISC_SHORT>(batch.rows * s.columns);
   XSQLDA* cells = batch.cells.get();
   Transaction& transaction = s.transaction;
-  s.background.Start([block, cells, &transaction] { block->Execute(transaction, cells); });
+  s.background.Start([block, cells, &transaction] { block->Execute(transaction, Opaque(cells)); });
   s.in_flight = true;
   s.filling = 1 - s.filling;
 }
@@ -457,7 +461,7 @@ void BatchWriter::WritePending() {
   try {
     RawInsert& block = s.Block(batch.rows);
     batch.cells->sqld = static_cast<ISC_SHORT>(batch.rows * s.columns);
-    block.Execute(s.transaction, batch.cells.get());
+    block.Execute(s.transaction, Opaque(batch.cells.get()));
   } catch (const EDatabaseError&) {
     // As in Receive: the refused block's streamed blobs are gone.
     TransactionEnded();
@@ -472,20 +476,20 @@ void BatchWriter::WriteRow(int index, const std::function<void()>& between_segme
   s.RequireNothingInFlight("WriteRow");
   const auto [batch, r] = s.Locate(index);
   if (batch->stale[static_cast<size_t>(r)]) {
-    const XSQLDA& row = *s.query.RowDescriptor();
+    const XSQLDA& row = Row(s.query);
     for (int c = 0; c < s.columns; ++c) {
       const int slot = s.blob_slot[static_cast<size_t>(c)];
       if (slot < 0 || !batch->streamed[s.BlobIndex(r, slot)]) continue;
       const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(s.columns) + static_cast<size_t>(c);
       if (batch->nulls[cell] < 0) continue;
-      const ISC_QUAD id = CopyBlob(s.source_transaction, batch->source_ids[s.BlobIndex(r, slot)],
-                                   s.target, s.transaction, between_segments);
+      const QuadId id = CopyBlob(s.source_transaction, batch->source_ids[s.BlobIndex(r, slot)],
+                                 s.target, s.transaction, between_segments);
       s.SetBlobId(*batch, row.sqlvar[c], r, c, id);
     }
     batch->stale[static_cast<size_t>(r)] = 0;
   }
   for (int c = 0; c < s.columns; ++c) s.one->sqlvar[c] = s.Cell(*batch, r, c);
-  s.row_insert.Execute(s.transaction, s.one.get());
+  s.row_insert.Execute(s.transaction, Opaque(s.one.get()));
 }
 
 void BatchWriter::TransactionEnded() {
@@ -495,7 +499,7 @@ void BatchWriter::TransactionEnded() {
 void BatchWriter::ShowRow(int index) {
   State& s = *state_;
   const auto [batch, r] = s.Locate(index);
-  XSQLDA& row = *s.query.RowDescriptor();
+  XSQLDA& row = Row(s.query);
   for (int c = 0; c < s.columns; ++c) {
     XSQLVAR& source = row.sqlvar[c];
     const short type = BaseType(source);

@@ -1,7 +1,10 @@
 #include "db/blob_copy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include <ibase.h>
 
 #include "db/connection.h"
 #include "db/raw_insert.h"
@@ -45,16 +48,16 @@ class BlobHandle {
 // The one copy loop. The target blob is created only once more than
 // `inline_limit` bytes have come (with no limit: before the first write), so
 // a short blob is read whole into `piece` and never reaches the target.
-std::optional<ISC_QUAD> Copy(Transaction& source, const ISC_QUAD& source_id,
-                             std::optional<size_t> inline_limit, char* inline_bytes,
-                             size_t* inline_length, Connection& target,
-                             Transaction& target_transaction,
-                             const std::function<void()>& before_target,
-                             const std::function<void()>& between_segments) {
+std::optional<QuadId> Copy(Transaction& source, const QuadId& source_id,
+                           std::optional<size_t> inline_limit, char* inline_bytes,
+                           size_t* inline_length, Connection& target,
+                           Transaction& target_transaction,
+                           const std::function<void()>& before_target,
+                           const std::function<void()>& between_segments) {
   source.EnsureActive();
   ISC_STATUS_ARRAY status;
   BlobHandle reader(/*cancel_on_error=*/false);
-  ISC_QUAD id = source_id;
+  ISC_QUAD id = std::bit_cast<ISC_QUAD>(source_id);
   Connection& source_connection = source.GetConnection();
   isc_open_blob2(status, source_connection.Handle(), source.Handle(), reader.get(), &id, 0,
                  nullptr);
@@ -107,26 +110,53 @@ std::optional<ISC_QUAD> Copy(Transaction& source, const ISC_QUAD& source_id,
   else if (!writer.Open())
     create();
   writer.Close(target);
-  return new_id;
+  return std::bit_cast<QuadId>(new_id);
 }
 
 }  // namespace
 
-ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& target,
-                  Transaction& target_transaction,
-                  const std::function<void()>& between_segments) {
+QuadId CopyBlob(Transaction& source, const QuadId& source_id, Connection& target,
+                Transaction& target_transaction,
+                const std::function<void()>& between_segments) {
   return *Copy(source, source_id, std::nullopt, nullptr, nullptr, target, target_transaction, {},
                between_segments);
 }
 
-std::optional<ISC_QUAD> InlineOrCopyBlob(Transaction& source, const ISC_QUAD& source_id,
-                                         size_t inline_limit, char* inline_bytes,
-                                         size_t& inline_length, Connection& target,
-                                         Transaction& target_transaction,
-                                         const std::function<void()>& before_target,
-                                         const std::function<void()>& between_segments) {
+std::optional<QuadId> InlineOrCopyBlob(Transaction& source, const QuadId& source_id,
+                                       size_t inline_limit, char* inline_bytes,
+                                       size_t& inline_length, Connection& target,
+                                       Transaction& target_transaction,
+                                       const std::function<void()>& before_target,
+                                       const std::function<void()>& between_segments) {
   return Copy(source, source_id, std::min(inline_limit, kBlobSegmentSize), inline_bytes,
               &inline_length, target, target_transaction, before_target, between_segments);
+}
+
+BlobSegments ReadBlobSegments(Transaction& transaction, const QuadId& id) {
+  transaction.EnsureActive();
+  Connection& connection = transaction.GetConnection();
+  ISC_STATUS_ARRAY status;
+  BlobHandle blob(/*cancel_on_error=*/false);
+  ISC_QUAD blob_id = std::bit_cast<ISC_QUAD>(id);
+  isc_open_blob2(status, connection.Handle(), transaction.Handle(), blob.get(), &blob_id, 0,
+                 nullptr);
+  CheckStatus(status, connection);
+  const char items[] = {isc_info_blob_num_segments, isc_info_blob_max_segment};
+  char answer[64] = {};
+  isc_blob_info(status, blob.get(), sizeof items, items, sizeof answer, answer);
+  CheckStatus(status, connection);
+  blob.Close(connection);
+  BlobSegments segments;
+  const char* end = answer + sizeof answer;
+  for (const char* cursor = answer; cursor + 3 <= end && *cursor != isc_info_end;) {
+    const auto length = static_cast<short>(isc_vax_integer(cursor + 1, 2));
+    if (length < 0 || cursor + 3 + length > end) break;
+    const auto value = static_cast<int32_t>(isc_vax_integer(cursor + 3, length));
+    if (*cursor == isc_info_blob_num_segments) segments.count = value;
+    if (*cursor == isc_info_blob_max_segment) segments.longest = value;
+    cursor += 3 + length;
+  }
+  return segments;
 }
 
 }  // namespace tandelo::db

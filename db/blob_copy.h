@@ -1,7 +1,8 @@
 // CopyBlob: streams one blob from a database to another, segment by
 // segment, so that memory does not depend on the blob's size; and
 // InlineOrCopyBlob, which keeps a short blob's bytes for the caller instead,
-// so that they can travel inside the statement that writes the row.
+// so that they can travel inside the statement that writes the row. Also
+// ReadBlobSegments, which tells how a blob is cut into segments.
 //
 // The source blob is read in the transaction it belongs to, with no blob
 // parameter buffer, so its bytes arrive as stored (no filter, no
@@ -13,10 +14,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
-#include <ibase.h>
+#include "db/client_types.h"
 
 namespace tandelo::db {
 
@@ -28,9 +30,9 @@ class Transaction;
 // identifier. Both transactions are started when not active.
 // `between_segments` is called after each segment is written; it may raise
 // to abandon the copy (the new blob is then cancelled).
-ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& target,
-                  Transaction& target_transaction,
-                  const std::function<void()>& between_segments = {});
+QuadId CopyBlob(Transaction& source, const QuadId& source_id, Connection& target,
+                Transaction& target_transaction,
+                const std::function<void()>& between_segments = {});
 
 // Reads the blob `source_id`; when it holds 1 to `inline_limit` bytes
 // (at most kBlobSegmentSize), they land in `inline_bytes` (room for
@@ -39,11 +41,22 @@ ISC_QUAD CopyBlob(Transaction& source, const ISC_QUAD& source_id, Connection& ta
 // it, and the result is the new blob's identifier. `before_target` is called
 // once the target is needed, before anything is asked of it (the target
 // connection may be busy with another thread's call until then).
-std::optional<ISC_QUAD> InlineOrCopyBlob(Transaction& source, const ISC_QUAD& source_id,
-                                         size_t inline_limit, char* inline_bytes,
-                                         size_t& inline_length, Connection& target,
-                                         Transaction& target_transaction,
-                                         const std::function<void()>& before_target,
-                                         const std::function<void()>& between_segments = {});
+std::optional<QuadId> InlineOrCopyBlob(Transaction& source, const QuadId& source_id,
+                                       size_t inline_limit, char* inline_bytes,
+                                       size_t& inline_length, Connection& target,
+                                       Transaction& target_transaction,
+                                       const std::function<void()>& before_target,
+                                       const std::function<void()>& between_segments = {});
+
+// How a blob is stored: the number of its segments and the length of the
+// longest (isc_blob_info).
+struct BlobSegments {
+  int32_t count = 0;
+  int32_t longest = 0;
+};
+
+// Reads that of the blob `id` in `transaction`, which is started when not
+// active.
+BlobSegments ReadBlobSegments(Transaction& transaction, const QuadId& id);
 
 }  // namespace tandelo::db

@@ -1,5 +1,6 @@
 #include "db/client_version.h"
 
+#include <firebird/Interface.h>
 #include <ibase.h>
 
 namespace tandelo::db {
@@ -12,6 +13,13 @@ std::string ClientVersion() {
   return text;
 }
 
-int ClientMajorVersion() { return isc_get_client_major_version(); }
+int BuiltClientMajorVersion() { return FB_API_VER / 10; }
+
+int ClientMajorVersion() {
+  // The major version in the high byte, the minor one in the low byte.
+  const unsigned version =
+      Firebird::fb_get_master_interface()->getUtilInterface()->getClientVersion();
+  return static_cast<int>(version >> 8);
+}
 
 }  // namespace tandelo::db

@@ -1,13 +1,24 @@
-// The version of the Firebird client library the program runs with.
+// The version of the Firebird client library: the one place that knows
+// which client the program was built with and which it runs with, so that
+// code elsewhere asks here rather than testing the library's macros.
 #pragma once
 
 #include <string>
 
 namespace tandelo::db {
 
-// The client library's own version text, such as "LI-V3.0.11.33703 Firebird 3.0".
+// The client library's own version text, such as "LI-V6.3.11.33637 Firebird 3.0".
 std::string ClientVersion();
 // The client library's major version: 3 for Firebird 3's, 4 for Firebird 4's.
+int ClientMajorVersion();
+
+// The major version of the client library whose header the program was
+// built with (FB_API_VER / 10): 3 for Firebird 3, 4 for Firebird 4.
+int BuiltClientMajorVersion();
+
+// The major version of the client library the program runs with, as the
+// library tells it (IUtil::getClientVersion; isc_get_client_major_version
+// answers 6, the InterBase version, for every Firebird).
 int ClientMajorVersion();
 
 }  // namespace tandelo::db

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <ibase.h>
+
 #include "db/database_error.h"
 #include "db/statement.h"
 #include "db/status.h"

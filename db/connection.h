@@ -17,9 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include <ibase.h>
-
 #include "db/character_set.h"
+#include "db/client_types.h"
 #include "db/text_codec.h"
 
 namespace tandelo::db {
@@ -134,8 +133,9 @@ class Connection {
   // Firebird id, to UTF-8 (see SetNoneTextCharset).
   std::string DecodeValue(std::string_view text, int charset_id) const;
 
-  // The raw attachment handle, for the data pump's direct calls.
-  isc_db_handle* Handle() { return &handle_; }
+  // The client library's attachment handle (an isc_db_handle), for db/'s
+  // direct calls.
+  ClientHandle* Handle() { return &handle_; }
 
  private:
   friend class Transaction;
@@ -166,7 +166,7 @@ class Connection {
   std::optional<int32_t> sweep_interval_;
   int32_t embedded_cache_pages_ = 0;
 
-  isc_db_handle handle_ = 0;
+  ClientHandle handle_ = 0;
   std::vector<Transaction*> transactions_;
   std::vector<Statement*> statements_;
 };

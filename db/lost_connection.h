@@ -16,9 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include <ibase.h>
-
 #include "db/database_error.h"
+#include "db/status_codes.h"
 
 namespace tandelo::db {
 
@@ -32,42 +31,42 @@ enum class TFatalKind {
 
 // Status codes of a lost attachment.
 inline constexpr std::array<int32_t, 9> kLostConnectionCodes = {
-    static_cast<int32_t>(isc_att_shutdown),         // connection shutdown
-    static_cast<int32_t>(isc_network_error),        // unable to complete network request
-    static_cast<int32_t>(isc_net_read_err),         // error reading data from the connection
-    static_cast<int32_t>(isc_net_write_err),        // error writing data to the connection
-    static_cast<int32_t>(isc_lost_db_connection),   // connection lost to database
-    static_cast<int32_t>(isc_bad_db_handle),        // invalid database handle
-    static_cast<int32_t>(isc_net_connect_err),      // failed to establish a connection
-    static_cast<int32_t>(isc_net_server_shutdown),  // server is shutdown
-    static_cast<int32_t>(isc_conn_lost),            // connection lost
+    status::kAttShutdown,
+    status::kNetworkError,
+    status::kNetReadErr,
+    status::kNetWriteErr,
+    status::kLostDbConnection,
+    status::kBadDbHandle,
+    status::kNetConnectErr,
+    status::kNetServerShutdown,
+    status::kConnLost,
 };
 
 // Status codes of a database that is shut down.
 inline constexpr std::array<int32_t, 2> kShutdownCodes = {
-    static_cast<int32_t>(isc_shutdown),    // database shutdown
-    static_cast<int32_t>(isc_shutinprog),  // database shutdown in progress
+    status::kShutdown,
+    status::kShutinprog,
 };
 
 // Status codes of a file that cannot be read or written: the I/O error
 // names the operation and the file, the code after it says what the
 // operating system answered (no space left, file too large...).
 inline constexpr std::array<int32_t, 3> kFileErrorCodes = {
-    static_cast<int32_t>(isc_io_error),               // I/O error during ... operation
-    static_cast<int32_t>(isc_io_32bit_exceeded_err),  // file exceeded maximum size
-    static_cast<int32_t>(isc_sys_request),            // operating system directive failed
+    status::kIoError,
+    status::kIo32bitExceededErr,
+    status::kSysRequest,
 };
 
 // Status codes of a damaged database or a failing engine.
 inline constexpr std::array<int32_t, 8> kDamageCodes = {
-    static_cast<int32_t>(isc_bug_check),    // internal consistency check
-    static_cast<int32_t>(isc_db_corrupt),   // database file appears corrupt
-    static_cast<int32_t>(isc_corrupt),      // database corrupted
-    static_cast<int32_t>(isc_badpage),      // checksum error on database page
-    static_cast<int32_t>(isc_buf_invalid),  // cache buffer invalid
-    static_cast<int32_t>(isc_lockmanerr),   // lock manager error
-    static_cast<int32_t>(isc_virmemexh),    // unable to allocate memory
-    static_cast<int32_t>(isc_metadata_corrupt),  // corrupt system table
+    status::kBugCheck,
+    status::kDbCorrupt,
+    status::kCorrupt,
+    status::kBadpage,
+    status::kBufInvalid,
+    status::kLockmanerr,
+    status::kVirmemexh,
+    status::kMetadataCorrupt,
 };
 
 // What kind of run-ending error `error` is, or fkNone.

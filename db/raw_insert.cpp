@@ -1,7 +1,10 @@
 #include "db/raw_insert.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
+
+#include <ibase.h>
 
 #include "db/connection.h"
 #include "db/status.h"
@@ -29,15 +32,16 @@ void RawInsert::Prepare(Transaction& transaction, std::string_view sql) {
   CheckStatus(status, connection_);
 }
 
-void RawInsert::Execute(Transaction& transaction, XSQLDA* input) {
+void RawInsert::Execute(Transaction& transaction, SqlDescriptor* input) {
   transaction.EnsureActive();
   ISC_STATUS_ARRAY status;
-  isc_dsql_execute(status, transaction.Handle(), &handle_, SQLDA_VERSION1, input);
+  isc_dsql_execute(status, transaction.Handle(), &handle_, SQLDA_VERSION1,
+                   reinterpret_cast<XSQLDA*>(input));
   CheckStatus(status, connection_);
 }
 
-ISC_QUAD CreateBlob(Connection& connection, Transaction& transaction,
-                    std::string_view content) {
+QuadId CreateBlob(Connection& connection, Transaction& transaction, std::string_view content,
+                  size_t segment_size) {
   transaction.EnsureActive();
   ISC_STATUS_ARRAY status;
   isc_blob_handle blob = 0;
@@ -45,7 +49,7 @@ ISC_QUAD CreateBlob(Connection& connection, Transaction& transaction,
   isc_create_blob2(status, connection.Handle(), transaction.Handle(), &blob, &id, 0, nullptr);
   CheckStatus(status, connection);
   while (!content.empty()) {
-    const size_t length = std::min(content.size(), kBlobSegmentSize);
+    const size_t length = std::min(content.size(), segment_size);
     isc_put_segment(status, &blob, static_cast<unsigned short>(length), content.data());
     if (status[0] == 1 && status[1] != 0) {
       // The half-written blob would otherwise linger until the transaction
@@ -59,19 +63,21 @@ ISC_QUAD CreateBlob(Connection& connection, Transaction& transaction,
   }
   isc_close_blob(status, &blob);
   CheckStatus(status, connection);
-  return id;
+  return std::bit_cast<QuadId>(id);
 }
 
-void PutArray(Connection& connection, Transaction& transaction, ISC_QUAD& id,
-              const ISC_ARRAY_DESC& descriptor, std::string_view content) {
+void PutArray(Connection& connection, Transaction& transaction, QuadId& id,
+              const ArrayDescriptor& descriptor, std::string_view content) {
   transaction.EnsureActive();
-  id = ISC_QUAD{};
+  ISC_QUAD new_id{};
   ISC_LONG length = static_cast<ISC_LONG>(content.size());
   ISC_STATUS_ARRAY status;
   // The client library only reads the slice it is given; its prototype is
   // older than const.
-  isc_array_put_slice(status, connection.Handle(), transaction.Handle(), &id, &descriptor,
+  isc_array_put_slice(status, connection.Handle(), transaction.Handle(), &new_id,
+                      reinterpret_cast<const ISC_ARRAY_DESC*>(&descriptor),
                       const_cast<char*>(content.data()), &length);
+  id = std::bit_cast<QuadId>(new_id);
   CheckStatus(status, connection);
 }
 

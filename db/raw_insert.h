@@ -3,15 +3,16 @@
 // row points to, re-created on the target.
 //
 // These are thin wrappers of single client-library calls for the data pump,
-// whose row loop hands a fetched XSQLDA straight to the target. Each call
+// whose row loop hands a fetched descriptor straight to the target. Each call
 // first starts the transaction it is given when that is not active, so a
 // commit between two calls needs no other care. Every failed call raises
 // EDatabaseError; nothing here logs or counts.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
-#include <ibase.h>
+#include "db/client_types.h"
 
 namespace tandelo::db {
 
@@ -33,26 +34,27 @@ class RawInsert {
   // connection's encoding) in the connection's SQL dialect, with no output descriptor.
   void Prepare(Transaction& transaction, std::string_view sql);
   // Executes the prepared statement with `input` as its parameters.
-  void Execute(Transaction& transaction, XSQLDA* input);
+  void Execute(Transaction& transaction, SqlDescriptor* input);
 
  private:
   Connection& connection_;
-  isc_stmt_handle handle_ = 0;
+  ClientHandle handle_ = 0;
 };
 
-// The largest segment CreateBlob writes.
+// The largest segment CopyBlob writes; CreateBlob's unless told otherwise.
 inline constexpr size_t kBlobSegmentSize = 16384;
 
-// Creates a blob holding `content` (written in segments of at most
-// kBlobSegmentSize bytes; none for empty content) and returns its
-// identifier. A blob that fails half-way is cancelled.
-ISC_QUAD CreateBlob(Connection& connection, Transaction& transaction,
-                    std::string_view content);
+// Creates a blob holding `content` (written in segments of
+// `segment_size` bytes, at most 65535, the last one shorter; none for empty
+// content) and returns its identifier. A blob that fails half-way is
+// cancelled.
+QuadId CreateBlob(Connection& connection, Transaction& transaction, std::string_view content,
+                  size_t segment_size = kBlobSegmentSize);
 
 // Stores a whole array described by `descriptor` (of the same relation and
-// column on this database) from `content`; `id` is set to zero first and
-// receives the new array's identifier.
-void PutArray(Connection& connection, Transaction& transaction, ISC_QUAD& id,
-              const ISC_ARRAY_DESC& descriptor, std::string_view content);
+// column on this database; see ArrayColumn) from `content`; `id` is set to
+// zero first and receives the new array's identifier.
+void PutArray(Connection& connection, Transaction& transaction, QuadId& id,
+              const ArrayDescriptor& descriptor, std::string_view content);
 
 }  // namespace tandelo::db

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include <ibase.h>
+
 #include "db/batch_writer.h"
 #include "db/character_set.h"
 #include "db/connection.h"
@@ -26,7 +28,7 @@ void RowReader::Open(const RowQuery& query) {
   inline_positions_.clear();
   const Connection& connection = transaction_.GetConnection();
   {
-    const XSQLDA& row = *query_.RowDescriptor();
+    const XSQLDA& row = *reinterpret_cast<const XSQLDA*>(query_.RowDescriptor());
     for (int i = 0; i < row.sqld; ++i) {
       const XSQLVAR& var = row.sqlvar[i];
       RowColumn column;
@@ -34,9 +36,7 @@ void RowReader::Open(const RowQuery& query) {
           std::string_view(var.sqlname, static_cast<size_t>(var.sqlname_length)));
       column.alias = connection.Decode(
           std::string_view(var.aliasname, static_cast<size_t>(var.aliasname_length)));
-      const short type = static_cast<short>(var.sqltype & ~1);
-      if (type == SQL_BLOB) column.kind = ColumnKind::kBlob;
-      if (type == SQL_ARRAY) column.kind = ColumnKind::kArray;
+      column.kind = query_.Kind(i);
       columns_.push_back(std::move(column));
     }
   }

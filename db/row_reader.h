@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "db/statement.h"
+
 namespace tandelo::db {
 
-class Statement;
 class Transaction;
 
 // A SELECT of a copy: "select " and the columns joined by ", ", then `rest`.
@@ -27,8 +28,6 @@ struct RowQuery {
   std::string rest;                  // " from T order by K" and the like
   std::string Text() const;
 };
-
-enum class ColumnKind { kValue, kBlob, kArray };
 
 // One column of the result.
 struct RowColumn {

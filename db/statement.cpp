@@ -1,11 +1,14 @@
 #include "db/statement.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+
+#include <ibase.h>
 
 #include "db/connection.h"
 #include "db/database_error.h"
@@ -75,6 +78,11 @@ size_t ArrayByteLength(const ISC_ARRAY_DESC& descriptor) {
   return elements * element;
 }
 
+struct FreeDeleter {
+  void operator()(XSQLDA* descriptor) const { std::free(descriptor); }
+};
+using Descriptor = std::unique_ptr<XSQLDA, FreeDeleter>;
+
 XSQLDA* AllocateDescriptor(int columns) {
   const int count = std::max(columns, 1);
   auto* descriptor = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count)));
@@ -84,12 +92,37 @@ XSQLDA* AllocateDescriptor(int columns) {
   return descriptor;
 }
 
+// The client library's description of an array column.
+const ISC_ARRAY_DESC& ClientDescriptor(const ArrayColumn& column) {
+  return *reinterpret_cast<const ISC_ARRAY_DESC*>(column.descriptor.get());
+}
+
+QuadId QuadIdOf(const XSQLVAR& var) {
+  QuadId id;
+  std::memcpy(&id, var.sqldata, sizeof id);
+  return id;
+}
+
 }  // namespace
 
-void Statement::FreeDeleter::operator()(XSQLDA* descriptor) const { std::free(descriptor); }
+struct Statement::Client {
+  Descriptor output;
+  Descriptor input;
+  std::vector<XSQLVAR> input_described;  // parameter types as described
+
+  // Column `column` of the result of `sql`.
+  const XSQLVAR& Column(int column, const std::string& sql) const {
+    if (!output || column < 0 || column >= output->sqld)
+      throw std::logic_error("column " + std::to_string(column) + " out of range in \"" + sql +
+                             "\"");
+    return output->sqlvar[column];
+  }
+};
 
 Statement::Statement(Transaction& transaction)
-    : transaction_(transaction), connection_(transaction.GetConnection()) {
+    : transaction_(transaction),
+      connection_(transaction.GetConnection()),
+      client_(std::make_unique<Client>()) {
   connection_.Register(this);
 }
 
@@ -106,7 +139,7 @@ void Statement::SetSQL(std::string sql) {
 void Statement::SetParam(int index, std::string_view text) {
   if (index < 0) throw std::logic_error("negative parameter index");
   if (params_.size() <= static_cast<size_t>(index)) params_.resize(static_cast<size_t>(index) + 1);
-  params_[static_cast<size_t>(index)] = Param{false, 0, std::string(text)};
+  params_[static_cast<size_t>(index)] = Param{false, 0, std::string(text), std::nullopt};
 }
 
 void Statement::SetParam(int index, int16_t value) { SetParam(index, static_cast<int32_t>(value)); }
@@ -114,7 +147,13 @@ void Statement::SetParam(int index, int16_t value) { SetParam(index, static_cast
 void Statement::SetParam(int index, int32_t value) {
   if (index < 0) throw std::logic_error("negative parameter index");
   if (params_.size() <= static_cast<size_t>(index)) params_.resize(static_cast<size_t>(index) + 1);
-  params_[static_cast<size_t>(index)] = Param{true, value, std::to_string(value)};
+  params_[static_cast<size_t>(index)] = Param{true, value, std::to_string(value), std::nullopt};
+}
+
+void Statement::SetParam(int index, const QuadId& id) {
+  if (index < 0) throw std::logic_error("negative parameter index");
+  if (params_.size() <= static_cast<size_t>(index)) params_.resize(static_cast<size_t>(index) + 1);
+  params_[static_cast<size_t>(index)] = Param{false, 0, {}, id};
 }
 
 void Statement::Prepare() {
@@ -125,13 +164,13 @@ void Statement::Prepare() {
     CheckStatus(status, connection_);
   }
   const std::string text = connection_.Encode(sql_);
-  output_.reset(AllocateDescriptor(16));
+  client_->output.reset(AllocateDescriptor(16));
   isc_dsql_prepare(status, transaction_.Handle(), &handle_, 0, text.c_str(),
-                   static_cast<unsigned short>(connection_.Dialect()), output_.get());
+                   static_cast<unsigned short>(connection_.Dialect()), client_->output.get());
   CheckStatus(status, connection_);
-  if (output_->sqld > output_->sqln) {
-    output_.reset(AllocateDescriptor(output_->sqld));
-    isc_dsql_describe(status, &handle_, 1, output_.get());
+  if (client_->output->sqld > client_->output->sqln) {
+    client_->output.reset(AllocateDescriptor(client_->output->sqld));
+    isc_dsql_describe(status, &handle_, 1, client_->output.get());
     CheckStatus(status, connection_);
   }
 
@@ -143,31 +182,32 @@ void Statement::Prepare() {
   const auto type = isc_vax_integer(type_info + 3, static_cast<short>(info_length));
   has_cursor_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 
-  const int columns = output_->sqld;
+  const int columns = client_->output->sqld;
   size_t size = 0;
   std::vector<size_t> offsets(static_cast<size_t>(columns));
   for (int i = 0; i < columns; ++i) {
     size = Align(size);
     offsets[static_cast<size_t>(i)] = size;
-    size += ValueSize(output_->sqlvar[i]);
+    size += ValueSize(client_->output->sqlvar[i]);
   }
   output_buffer_.assign(size + 8, 0);
   output_nulls_.assign(static_cast<size_t>(columns), 0);
   for (int i = 0; i < columns; ++i) {
-    XSQLVAR& var = output_->sqlvar[i];
+    XSQLVAR& var = client_->output->sqlvar[i];
     var.sqldata = output_buffer_.data() + offsets[static_cast<size_t>(i)];
     var.sqlind = &output_nulls_[static_cast<size_t>(i)];
   }
 
-  input_.reset(AllocateDescriptor(8));
-  isc_dsql_describe_bind(status, &handle_, 1, input_.get());
+  client_->input.reset(AllocateDescriptor(8));
+  isc_dsql_describe_bind(status, &handle_, 1, client_->input.get());
   CheckStatus(status, connection_);
-  if (input_->sqld > input_->sqln) {
-    input_.reset(AllocateDescriptor(input_->sqld));
-    isc_dsql_describe_bind(status, &handle_, 1, input_.get());
+  if (client_->input->sqld > client_->input->sqln) {
+    client_->input.reset(AllocateDescriptor(client_->input->sqld));
+    isc_dsql_describe_bind(status, &handle_, 1, client_->input.get());
     CheckStatus(status, connection_);
   }
-  input_described_.assign(input_->sqlvar, input_->sqlvar + input_->sqld);
+  const XSQLDA& input = *client_->input;
+  client_->input_described.assign(input.sqlvar, input.sqlvar + input.sqld);
 
   blob_contents_.assign(static_cast<size_t>(columns), {});
   arrays_.clear();
@@ -179,21 +219,21 @@ void Statement::Prepare() {
 // own: Firebird 3's client library overruns its own stack when it does that
 // look-up in a Firebird 4 database.
 void Statement::LookUpArrays() {
-  for (int i = 0; i < output_->sqld; ++i) {
-    const XSQLVAR& var = output_->sqlvar[i];
+  for (int i = 0; i < client_->output->sqld; ++i) {
+    const XSQLVAR& var = client_->output->sqlvar[i];
     if (BaseType(var) != SQL_ARRAY) continue;
     ArrayColumn column;
     column.position = i;
     const std::string relation(var.relname, static_cast<size_t>(var.relname_length));
     const std::string field(var.sqlname, static_cast<size_t>(var.sqlname_length));
-    ISC_ARRAY_DESC& descriptor = column.descriptor;
-    if (relation.size() >= sizeof descriptor.array_desc_relation_name ||
-        field.size() >= sizeof descriptor.array_desc_field_name)
+    auto descriptor = std::make_shared<ISC_ARRAY_DESC>();
+    if (relation.size() >= sizeof descriptor->array_desc_relation_name ||
+        field.size() >= sizeof descriptor->array_desc_field_name)
       throw EDatabaseError("The array column " + relation + "." + field +
                                " has a name longer than the client library's arrays take "
                                "(31 bytes)");
-    relation.copy(descriptor.array_desc_relation_name, relation.size());
-    field.copy(descriptor.array_desc_field_name, field.size());
+    relation.copy(descriptor->array_desc_relation_name, relation.size());
+    field.copy(descriptor->array_desc_field_name, field.size());
 
     Statement bounds(transaction_);
     bounds.SetSQL(
@@ -209,19 +249,30 @@ void Statement::LookUpArrays() {
     if (bounds.Eof())
       throw EDatabaseError("The array column " + relation + "." + field +
                                " has no dimensions in the catalogue");
-    descriptor.array_desc_dtype = static_cast<unsigned char>(bounds.AsInt16(0));
-    descriptor.array_desc_scale = static_cast<char>(bounds.AsInt16(1));
-    descriptor.array_desc_length = static_cast<unsigned short>(bounds.AsInt16(2));
-    descriptor.array_desc_dimensions = bounds.AsInt16(3);
-    descriptor.array_desc_flags = 0;
+    descriptor->array_desc_dtype = static_cast<unsigned char>(bounds.AsInt16(0));
+    descriptor->array_desc_scale = static_cast<char>(bounds.AsInt16(1));
+    descriptor->array_desc_length = static_cast<unsigned short>(bounds.AsInt16(2));
+    descriptor->array_desc_dimensions = bounds.AsInt16(3);
+    descriptor->array_desc_flags = 0;
     for (; !bounds.Eof(); bounds.Next()) {
       const int dimension = bounds.AsInt16(4);
       if (dimension < 0 || dimension >= 16) continue;
-      descriptor.array_desc_bounds[dimension].array_bound_lower =
+      descriptor->array_desc_bounds[dimension].array_bound_lower =
           static_cast<short>(bounds.AsInt32(5));
-      descriptor.array_desc_bounds[dimension].array_bound_upper =
+      descriptor->array_desc_bounds[dimension].array_bound_upper =
           static_cast<short>(bounds.AsInt32(6));
     }
+    column.element_type = descriptor->array_desc_dtype;
+    column.element_length = descriptor->array_desc_length;
+    column.dimensions = descriptor->array_desc_dimensions;
+    column.element_count = 1;
+    for (int d = 0; d < descriptor->array_desc_dimensions; ++d) {
+      const ISC_ARRAY_BOUND& bound = descriptor->array_desc_bounds[d];
+      column.element_count *=
+          static_cast<size_t>(bound.array_bound_upper - bound.array_bound_lower + 1);
+    }
+    column.descriptor = std::shared_ptr<const ArrayDescriptor>(
+        descriptor, reinterpret_cast<const ArrayDescriptor*>(descriptor.get()));
     arrays_.push_back(std::move(column));
   }
 }
@@ -240,18 +291,19 @@ void Statement::Unprepare() {
 }
 
 void Statement::BindParams() {
-  const size_t count = input_described_.size();
+  const size_t count = client_->input_described.size();
   if (params_.size() < count)
     throw std::logic_error("parameter " + std::to_string(params_.size()) + " of \"" + sql_ +
                            "\" is not set");
   std::vector<std::string> encoded(count);
   size_t size = 0;
   for (size_t i = 0; i < count; ++i) {
-    const XSQLVAR& described = input_described_[i];
+    const XSQLVAR& described = client_->input_described[i];
     const Param& param = params_[i];
     const short base = BaseType(described);
-    const bool binary = param.is_integer && described.sqlscale == 0 &&
-                        (base == SQL_SHORT || base == SQL_LONG || base == SQL_INT64);
+    const bool integer = param.is_integer && described.sqlscale == 0 &&
+                         (base == SQL_SHORT || base == SQL_LONG || base == SQL_INT64);
+    const bool binary = integer || param.quad.has_value();
     encoded[i] = binary ? std::string() : connection_.Encode(param.text);
     size = Align(size) + (binary ? 8 : encoded[i].size());
   }
@@ -259,12 +311,19 @@ void Statement::BindParams() {
   input_nulls_.assign(count, 0);
   size_t offset = 0;
   for (size_t i = 0; i < count; ++i) {
-    XSQLVAR& var = input_->sqlvar[i];
-    var = input_described_[i];
+    XSQLVAR& var = client_->input->sqlvar[i];
+    var = client_->input_described[i];
     offset = Align(offset);
     char* data = input_buffer_.data() + offset;
     const short base = BaseType(var);
-    if (encoded[i].empty() && params_[i].is_integer && var.sqlscale == 0 &&
+    if (params_[i].quad) {
+      // An identifier goes as the blob or array it names.
+      if (base != SQL_BLOB && base != SQL_ARRAY)
+        throw std::logic_error("parameter " + std::to_string(i) + " of \"" + sql_ +
+                               "\" is neither a blob nor an array");
+      std::memcpy(data, &*params_[i].quad, sizeof(QuadId));
+      offset += 8;
+    } else if (encoded[i].empty() && params_[i].is_integer && var.sqlscale == 0 &&
         (base == SQL_SHORT || base == SQL_LONG || base == SQL_INT64)) {
       const int64_t value = params_[i].integer;
       if (base == SQL_SHORT) {
@@ -304,7 +363,7 @@ void Statement::Open() {
   BindParams();
   ISC_STATUS_ARRAY status;
   isc_dsql_execute(status, transaction_.Handle(), &handle_, 1,
-                   input_->sqld > 0 ? input_.get() : nullptr);
+                   client_->input->sqld > 0 ? client_->input.get() : nullptr);
   CheckStatus(status, connection_);
   kept_rows_.clear();
   if (!has_cursor_) {
@@ -318,7 +377,7 @@ void Statement::Open() {
 
 void Statement::FetchRow() {
   ISC_STATUS_ARRAY status;
-  const ISC_STATUS result = isc_dsql_fetch(status, &handle_, 1, output_.get());
+  const ISC_STATUS result = isc_dsql_fetch(status, &handle_, 1, client_->output.get());
   if (result == 100) {
     eof_ = true;
     return;
@@ -357,32 +416,33 @@ void Statement::SetRecNo(int number) {
 }
 
 void Statement::ReadBlobsAndArrays() {
-  for (int i = 0; fetch_blobs_ && i < output_->sqld; ++i) {
-    const XSQLVAR& var = output_->sqlvar[i];
+  for (int i = 0; fetch_blobs_ && i < client_->output->sqld; ++i) {
+    const XSQLVAR& var = client_->output->sqlvar[i];
     if (BaseType(var) != SQL_BLOB) continue;
     std::string& content = blob_contents_[static_cast<size_t>(i)];
     content.clear();
-    if (!IsNull(i)) ReadBlob(*reinterpret_cast<const ISC_QUAD*>(var.sqldata), content);
+    if (!IsNull(i)) ReadBlob(QuadIdOf(var), content);
   }
   for (ArrayColumn& array : arrays_) {
     array.content.clear();
     if (IsNull(array.position)) continue;
-    XSQLVAR& var = output_->sqlvar[array.position];
-    array.content.resize(ArrayByteLength(array.descriptor));
+    XSQLVAR& var = client_->output->sqlvar[array.position];
+    const ISC_ARRAY_DESC& descriptor = ClientDescriptor(array);
+    array.content.resize(ArrayByteLength(descriptor));
     ISC_LONG length = static_cast<ISC_LONG>(array.content.size());
     ISC_STATUS_ARRAY status;
     isc_array_get_slice(status, connection_.Handle(), transaction_.Handle(),
-                        reinterpret_cast<ISC_QUAD*>(var.sqldata), &array.descriptor,
+                        reinterpret_cast<ISC_QUAD*>(var.sqldata), &descriptor,
                         array.content.data(), &length);
     CheckStatus(status, connection_);
     array.content.resize(static_cast<size_t>(length));
   }
 }
 
-void Statement::ReadBlob(const ISC_QUAD& id, std::string& content) const {
+void Statement::ReadBlob(const QuadId& id, std::string& content) const {
   ISC_STATUS_ARRAY status;
   isc_blob_handle blob = 0;
-  ISC_QUAD blob_id = id;
+  ISC_QUAD blob_id = std::bit_cast<ISC_QUAD>(id);
   isc_open_blob2(status, connection_.Handle(), transaction_.Handle(), &blob, &blob_id, 0,
                  nullptr);
   CheckStatus(status, connection_);
@@ -409,23 +469,28 @@ void Statement::ReadBlob(const ISC_QUAD& id, std::string& content) const {
   CheckStatus(status, connection_);
 }
 
-int Statement::ColumnCount() const { return output_ ? output_->sqld : 0; }
+int Statement::ColumnCount() const { return client_->output ? client_->output->sqld : 0; }
 
-const XSQLVAR& Statement::Column(int column) const {
-  if (!output_ || column < 0 || column >= output_->sqld)
-    throw std::logic_error("column " + std::to_string(column) + " out of range in \"" + sql_ +
-                           "\"");
-  return output_->sqlvar[column];
+SqlDescriptor* Statement::RowDescriptor() {
+  return reinterpret_cast<SqlDescriptor*>(client_->output.get());
+}
+
+ColumnKind Statement::Kind(int column) const {
+  switch (BaseType(client_->Column(column, sql_))) {
+    case SQL_BLOB: return ColumnKind::kBlob;
+    case SQL_ARRAY: return ColumnKind::kArray;
+    default: return ColumnKind::kValue;
+  }
 }
 
 bool Statement::IsNull(int column) const {
-  const XSQLVAR& var = Column(column);
+  const XSQLVAR& var = client_->Column(column, sql_);
   return (var.sqltype & 1) != 0 && *var.sqlind < 0;
 }
 
 int64_t Statement::AsInt64(int column) const {
   if (IsNull(column)) return 0;
-  const XSQLVAR& var = Column(column);
+  const XSQLVAR& var = client_->Column(column, sql_);
   int64_t value = 0;
   switch (BaseType(var)) {
     case SQL_SHORT: value = *reinterpret_cast<const short*>(var.sqldata); break;
@@ -447,7 +512,7 @@ int32_t Statement::AsInt32(int column) const { return static_cast<int32_t>(AsInt
 
 double Statement::AsDouble(int column) const {
   if (IsNull(column)) return 0.0;
-  const XSQLVAR& var = Column(column);
+  const XSQLVAR& var = client_->Column(column, sql_);
   switch (BaseType(var)) {
     case SQL_FLOAT: return *reinterpret_cast<const float*>(var.sqldata);
     case SQL_DOUBLE: return *reinterpret_cast<const double*>(var.sqldata);
@@ -469,7 +534,7 @@ double Statement::AsDouble(int column) const {
 
 std::string Statement::AsString(int column) const {
   if (IsNull(column)) return {};
-  const XSQLVAR& var = Column(column);
+  const XSQLVAR& var = client_->Column(column, sql_);
   const char* data = var.sqldata;
   char text[64];
   switch (BaseType(var)) {
@@ -505,16 +570,35 @@ std::string Statement::AsString(int column) const {
 
 std::string Statement::AsBlobText(int column) const {
   if (IsNull(column)) return {};
-  const XSQLVAR& var = Column(column);
+  const XSQLVAR& var = client_->Column(column, sql_);
   if (BaseType(var) != SQL_BLOB) return AsString(column);
   if (fetch_blobs_) return connection_.Decode(blob_contents_[static_cast<size_t>(column)]);
   std::string content;
-  ReadBlob(*reinterpret_cast<const ISC_QUAD*>(var.sqldata), content);
+  ReadBlob(QuadIdOf(var), content);
   return connection_.Decode(content);
 }
 
+std::string Statement::AsBytes(int column) const {
+  if (IsNull(column)) return {};
+  const XSQLVAR& var = client_->Column(column, sql_);
+  if (BaseType(var) != SQL_VARYING)
+    return std::string(var.sqldata, static_cast<size_t>(var.sqllen));
+  unsigned short length;
+  std::memcpy(&length, var.sqldata, sizeof length);
+  return std::string(var.sqldata + sizeof length, length);
+}
+
+QuadId Statement::AsQuadId(int column) const {
+  if (IsNull(column)) return {};
+  const XSQLVAR& var = client_->Column(column, sql_);
+  const short type = BaseType(var);
+  if (type != SQL_BLOB && type != SQL_ARRAY)
+    throw EDatabaseError("Column " + std::to_string(column) + " is neither a blob nor an array.");
+  return QuadIdOf(var);
+}
+
 const std::string& Statement::BlobContent(int column) const {
-  Column(column);
+  client_->Column(column, sql_);
   return blob_contents_[static_cast<size_t>(column)];
 }
 

@@ -17,23 +17,37 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <ibase.h>
+#include "db/client_types.h"
 
 namespace tandelo::db {
 
 class Connection;
 class Transaction;
 
+// What a column of a result holds: a value, or the identifier of a blob or
+// an array whose content is read apart.
+enum class ColumnKind { kValue, kBlob, kArray };
+
 // An array column of the result, as the data pump needs it to re-create the
 // array on the target.
 struct ArrayColumn {
-  int position = 0;              // column position in the result
-  ISC_ARRAY_DESC descriptor{};   // from isc_array_lookup_bounds
-  std::string content;           // the whole array of the current row
+  int position = 0;  // column position in the result
+  // The descriptor the client library takes (read from the catalogue), for
+  // PutArray.
+  std::shared_ptr<const ArrayDescriptor> descriptor;
+  // The elements' type as a blr code (the codes of RDB$FIELD_TYPE), the
+  // bytes of one (a VARYING's without its length), the array's dimensions
+  // and its number of elements over all of them.
+  int element_type = 0;
+  int element_length = 0;
+  int dimensions = 0;
+  size_t element_count = 0;
+  std::string content;  // the whole array of the current row
 };
 
 class Statement {
@@ -54,6 +68,8 @@ class Statement {
   void SetParam(int index, std::string_view text);
   void SetParam(int index, int16_t value);
   void SetParam(int index, int32_t value);
+  // A blob's or an array's identifier, for a parameter of that type.
+  void SetParam(int index, const QuadId& id);
 
   // Prepares when needed, without executing, so that the result's columns
   // can be read from RowDescriptor.
@@ -76,6 +92,8 @@ class Statement {
   // Reading the current row by column position (from 0). A NULL reads as 0,
   // 0.0 or the empty text.
   int ColumnCount() const;
+  // What the column holds; known from Describe on.
+  ColumnKind Kind(int column) const;
   bool IsNull(int column) const;
   int16_t AsInt16(int column) const;
   int32_t AsInt32(int column) const;
@@ -86,10 +104,17 @@ class Statement {
   std::string AsString(int column) const;
   // A blob column's whole content, decoded as text.
   std::string AsBlobText(int column) const;
+  // The value as the client library holds it: text in its own character
+  // set (a VARYING's characters without their length), numbers, dates and
+  // times in the library's binary form, a blob's or array's identifier.
+  std::string AsBytes(int column) const;
+  // A blob or array column's identifier.
+  QuadId AsQuadId(int column) const;
 
   // Data pump support, valid after Open.
-  // The described output descriptor holding the current row.
-  XSQLDA* RowDescriptor() { return output_.get(); }
+  // The described output descriptor holding the current row, for db/'s
+  // direct calls.
+  SqlDescriptor* RowDescriptor();
   // The whole content of a non-null blob column of the current row
   // (SetFetchBlobs only).
   const std::string& BlobContent(int column) const;
@@ -99,16 +124,16 @@ class Statement {
  private:
   friend class Connection;
 
-  struct FreeDeleter {
-    void operator()(XSQLDA* descriptor) const;
-  };
-  using Descriptor = std::unique_ptr<XSQLDA, FreeDeleter>;
+  // The client library's descriptors of the statement (statement.cpp).
+  struct Client;
 
-  // A parameter value as given: text (UTF-8) or an integer.
+  // A parameter value as given: text (UTF-8), an integer, or a blob's or
+  // array's identifier.
   struct Param {
     bool is_integer = false;
     int64_t integer = 0;
     std::string text;
+    std::optional<QuadId> quad;
   };
 
   // A copy of one fetched row, for keep-rows mode.
@@ -123,8 +148,7 @@ class Statement {
   void FetchRow();
   void ReadBlobsAndArrays();
   void LookUpArrays();
-  void ReadBlob(const ISC_QUAD& id, std::string& content) const;
-  const XSQLVAR& Column(int column) const;
+  void ReadBlob(const QuadId& id, std::string& content) const;
 
   Transaction& transaction_;
   Connection& connection_;
@@ -133,17 +157,15 @@ class Statement {
   bool fetch_blobs_ = false;
   bool fetch_arrays_ = false;
 
-  isc_stmt_handle handle_ = 0;
+  ClientHandle handle_ = 0;
   bool prepared_ = false;
   bool has_cursor_ = false;
   bool cursor_open_ = false;
   bool eof_ = true;
 
-  Descriptor output_;
-  Descriptor input_;
+  std::unique_ptr<Client> client_;
   std::vector<char> output_buffer_;  // the current row; sqldata points here
   std::vector<short> output_nulls_;
-  std::vector<XSQLVAR> input_described_;  // parameter types as described
   std::vector<char> input_buffer_;
   std::vector<short> input_nulls_;
   std::vector<Param> params_;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <ibase.h>
+
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/lost_connection.h"
@@ -27,11 +29,11 @@ std::vector<int32_t> StatusCodes(const ISC_STATUS* status) {
 
 }  // namespace
 
-void CheckStatus(const ISC_STATUS* status) {
+void CheckStatus(const StatusWord* status) {
   if (status[0] == 1 && status[1] != 0) RaiseStatus(status);
 }
 
-void RaiseStatus(const ISC_STATUS* status) {
+void RaiseStatus(const StatusWord* status) {
   // Each line of the client library's text, then the SQL error text, then
   // the short error code: the layout every failure report of the program
   // shows.
@@ -53,16 +55,16 @@ void RaiseStatus(const ISC_STATUS* status) {
   throw EDatabaseError(message, gds_code, sql_code, StatusCodes(status));
 }
 
-void CheckStatus(const ISC_STATUS* status, Connection& connection) {
+void CheckStatus(const StatusWord* status, Connection& connection) {
   if (status[0] == 1 && status[1] != 0) RaiseStatus(status, connection);
 }
 
-void RaiseStatus(const ISC_STATUS* status, Connection& connection) {
+void RaiseStatus(const StatusWord* status, Connection& connection) {
   CutWhenLost(status, connection);
   RaiseStatus(status);
 }
 
-void CutWhenLost(const ISC_STATUS* status, Connection& connection) {
+void CutWhenLost(const StatusWord* status, Connection& connection) {
   if (status[0] != 1 || status[1] == 0) return;
   for (const int32_t code : StatusCodes(status)) {
     if (std::find(kLostConnectionCodes.begin(), kLostConnectionCodes.end(), code) !=

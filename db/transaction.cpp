@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <ibase.h>
+
 #include "db/connection.h"
 #include "db/status.h"
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include <ibase.h>
+#include "db/client_types.h"
 
 namespace tandelo::db {
 
@@ -48,13 +48,14 @@ class Transaction {
   // Rolls back when active; nothing otherwise.
   void Rollback();
 
-  // The raw handle, for the data pump's direct calls; 0 when not active.
-  isc_tr_handle* Handle() { return &handle_; }
+  // The client library's handle (an isc_tr_handle), for db/'s direct calls;
+  // 0 when not active.
+  ClientHandle* Handle() { return &handle_; }
 
  private:
   Connection& connection_;
   TransactionOptions options_;
-  isc_tr_handle handle_ = 0;
+  ClientHandle handle_ = 0;
 };
 
 // Executes one SQL statement (UTF-8) in the transaction, which is started

@@ -13,6 +13,7 @@
 #include "clone/console_log.h"
 #include "clone/data_pump.h"
 #include "db/connection.h"
+#include "db/raw_insert.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "metadata/meta_database.h"
@@ -21,7 +22,8 @@
 namespace tandelo::test {
 
 // Stores `bytes` as the whole array of one column of the row with this ID,
-// through the client library, since SQL has no way to write an array.
+// since SQL has no way to write an array: the array is put on the database,
+// then its identifier is the parameter of an UPDATE.
 inline void StoreArray(const std::string& path, const std::string& table,
                        const std::string& column, int id, const std::string& bytes) {
   db::Connection connection;
@@ -29,36 +31,18 @@ inline void StoreArray(const std::string& path, const std::string& table,
   connection.SetUserName("SYSDBA");
   connection.Attach();
   db::Transaction transaction(connection, db::TransactionOptions::ReadCommittedWrite());
-  transaction.EnsureActive();
-  ISC_STATUS_ARRAY status;
-  ISC_ARRAY_DESC descriptor;
-  isc_array_lookup_bounds(status, connection.Handle(), transaction.Handle(), table.c_str(),
-                          column.c_str(), &descriptor);
-  ASSERT_EQ(status[1], 0);
-  ISC_QUAD array_id{};
-  std::string data = bytes;
-  ISC_LONG length = static_cast<ISC_LONG>(data.size());
-  isc_array_put_slice(status, connection.Handle(), transaction.Handle(), &array_id,
-                      &descriptor, data.data(), &length);
-  ASSERT_EQ(status[1], 0);
+  db::Statement lookup(transaction);
+  lookup.SetFetchArrays(true);
+  lookup.SetSQL("select " + column + " from " + table);
+  lookup.Describe();
+  ASSERT_EQ(lookup.ArrayColumns().size(), 1u);
+  db::QuadId array_id;
+  db::PutArray(connection, transaction, array_id, *lookup.ArrayColumns()[0].descriptor, bytes);
 
-  isc_stmt_handle statement = 0;
-  isc_dsql_allocate_statement(status, connection.Handle(), &statement);
-  const std::string sql =
-      "update " + table + " set " + column + " = ? where ID = " + std::to_string(id);
-  isc_dsql_prepare(status, transaction.Handle(), &statement, 0, sql.c_str(), 3, nullptr);
-  ASSERT_EQ(status[1], 0);
-  XSQLDA input{};
-  input.version = SQLDA_VERSION1;
-  input.sqln = input.sqld = 1;
-  short not_null = 0;
-  input.sqlvar[0].sqltype = SQL_ARRAY + 1;
-  input.sqlvar[0].sqllen = sizeof array_id;
-  input.sqlvar[0].sqldata = reinterpret_cast<char*>(&array_id);
-  input.sqlvar[0].sqlind = &not_null;
-  isc_dsql_execute(status, transaction.Handle(), &statement, SQLDA_VERSION1, &input);
-  ASSERT_EQ(status[1], 0);
-  isc_dsql_free_statement(status, &statement, DSQL_drop);
+  db::Statement update(transaction);
+  update.SetSQL("update " + table + " set " + column + " = ? where ID = " + std::to_string(id));
+  update.SetParam(0, array_id);
+  update.Open();
   transaction.Commit();
 }
 
@@ -163,8 +147,7 @@ class PumpTest : public ::testing::Test {
     if (statement.IsNull(column)) return "<null>";
     for (const db::ArrayColumn& array : statement.ArrayColumns())
       if (array.position == column) return Hex(array.content);
-    const XSQLVAR& var = statement.RowDescriptor()->sqlvar[column];
-    if ((var.sqltype & ~1) == SQL_BLOB) return Hex(statement.BlobContent(column));
+    if (statement.Kind(column) == db::ColumnKind::kBlob) return Hex(statement.BlobContent(column));
     return statement.AsString(column);
   }
 };

@@ -1,13 +1,13 @@
 // Values arrive on the target as they left the source: every data type,
 // NULL in every column, text in a multi-byte and a single-byte character
 // set, blobs around the segment size, arrays of one and two dimensions.
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "db/blob_copy.h"
 #include "db/character_set.h"
 #include "db/connection.h"
 #include "db/statement.h"
@@ -103,8 +103,7 @@ constexpr const char* kBlobRows =
     "end^\n"
     "set term ;^\n";
 
-// The segment count and the largest segment of each blob of a column, read
-// with isc_blob_info.
+// The segment count and the largest segment of each blob of a column.
 Strings SegmentLayout(const std::string& path, const std::string& sql) {
   db::Connection connection;
   connection.SetDatabaseName(path);
@@ -115,26 +114,10 @@ Strings SegmentLayout(const std::string& path, const std::string& sql) {
   statement.SetSQL(sql);
   Strings layouts;
   for (statement.Open(); !statement.Eof(); statement.Next()) {
-    ISC_QUAD id;
-    std::memcpy(&id, statement.RowDescriptor()->sqlvar[0].sqldata, sizeof id);
-    ISC_STATUS_ARRAY status;
-    isc_blob_handle blob = 0;
-    isc_open_blob2(status, connection.Handle(), transaction.Handle(), &blob, &id, 0, nullptr);
-    EXPECT_EQ(status[1], 0);
-    const char items[] = {isc_info_blob_num_segments, isc_info_blob_max_segment};
-    char answer[64] = {};
-    isc_blob_info(status, &blob, sizeof items, items, sizeof answer, answer);
-    EXPECT_EQ(status[1], 0);
-    isc_close_blob(status, &blob);
-    long segments = -1, largest = -1;
-    for (const char* p = answer; *p != isc_info_end && p < answer + sizeof answer;) {
-      const short length = static_cast<short>(isc_vax_integer(p + 1, 2));
-      const long value = isc_vax_integer(p + 3, length);
-      if (*p == isc_info_blob_num_segments) segments = value;
-      if (*p == isc_info_blob_max_segment) largest = value;
-      p += 3 + length;
-    }
-    layouts.push_back(std::to_string(segments) + " x <=" + std::to_string(largest));
+    const db::BlobSegments segments =
+        db::ReadBlobSegments(transaction, statement.AsQuadId(0));
+    layouts.push_back(std::to_string(segments.count) + " x <=" +
+                      std::to_string(segments.longest));
   }
   return layouts;
 }

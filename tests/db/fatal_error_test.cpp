@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ibase.h>
-
 #include "db/database_error.h"
 #include "db/database_file.h"
 #include "db/lost_connection.h"
+#include "db/status_codes.h"
 #include "db/transaction.h"
 #include "tests/support/test_support.h"
 
@@ -18,6 +17,7 @@ namespace tandelo {
 namespace {
 
 using db::TFatalKind;
+namespace status = db::status;
 
 TEST(FatalErrorTest, EveryCodeOfTheVectorIsLookedAt) {
   const struct {
@@ -25,17 +25,19 @@ TEST(FatalErrorTest, EveryCodeOfTheVectorIsLookedAt) {
     std::vector<int32_t> codes;
     TFatalKind kind;
   } cases[] = {
-      {"syntax error", {isc_dsql_error, isc_sqlerr, isc_dsql_token_unk_err}, TFatalKind::fkNone},
-      {"refused row", {isc_check_constraint}, TFatalKind::fkNone},
-      {"unique key", {isc_unique_key_violation, isc_random}, TFatalKind::fkNone},
-      {"system table", {isc_protect_sys_tab}, TFatalKind::fkNone},
-      {"disk full on write", {isc_io_error, isc_io_write_err, isc_random}, TFatalKind::fkFileError},
-      {"disk full at a DDL commit", {isc_no_meta_update, isc_io_error, isc_io_write_err},
+      {"syntax error", {status::kDsqlError, status::kSqlerr, status::kDsqlTokenUnkErr},
+       TFatalKind::fkNone},
+      {"refused row", {status::kCheckConstraint}, TFatalKind::fkNone},
+      {"unique key", {status::kUniqueKeyViolation, status::kRandom}, TFatalKind::fkNone},
+      {"system table", {status::kProtectSysTab}, TFatalKind::fkNone},
+      {"disk full on write", {status::kIoError, status::kIoWriteErr, status::kRandom},
        TFatalKind::fkFileError},
-      {"killed attachment", {isc_att_shutdown}, TFatalKind::fkLostConnection},
-      {"server gone", {isc_network_error, isc_net_read_err}, TFatalKind::fkLostConnection},
-      {"database shut down", {isc_shutdown}, TFatalKind::fkShutdown},
-      {"damaged page", {isc_db_corrupt, isc_badpage}, TFatalKind::fkDamage},
+      {"disk full at a DDL commit", {status::kNoMetaUpdate, status::kIoError, status::kIoWriteErr},
+       TFatalKind::fkFileError},
+      {"killed attachment", {status::kAttShutdown}, TFatalKind::fkLostConnection},
+      {"server gone", {status::kNetworkError, status::kNetReadErr}, TFatalKind::fkLostConnection},
+      {"database shut down", {status::kShutdown}, TFatalKind::fkShutdown},
+      {"damaged page", {status::kDbCorrupt, status::kBadpage}, TFatalKind::fkDamage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -44,7 +46,7 @@ TEST(FatalErrorTest, EveryCodeOfTheVectorIsLookedAt) {
     EXPECT_EQ(db::IsFatal(error), c.kind != TFatalKind::fkNone);
   }
   // An error the program builds itself carries its code alone.
-  EXPECT_TRUE(db::MeansLostConnection(EDatabaseError("lost", isc_lost_db_connection)));
+  EXPECT_TRUE(db::MeansLostConnection(EDatabaseError("lost", status::kLostDbConnection)));
   EXPECT_FALSE(db::IsFatal(EDatabaseError("Field not found.")));
 }
 
@@ -58,8 +60,8 @@ TEST(FatalErrorTest, ARealErrorCarriesEveryCodeOfItsVector) {
   } catch (const EDatabaseError& error) {
     ASSERT_GE(error.StatusCodes().size(), 3u);
     EXPECT_EQ(error.StatusCodes()[0], error.GDSCode());
-    EXPECT_EQ(error.StatusCodes()[0], isc_dsql_error);
-    EXPECT_EQ(error.StatusCodes()[1], isc_sqlerr);
+    EXPECT_EQ(error.StatusCodes()[0], status::kDsqlError);
+    EXPECT_EQ(error.StatusCodes()[1], status::kSqlerr);
     EXPECT_FALSE(db::IsFatal(error));
   }
 }

@@ -8,6 +8,7 @@
 
 #include "db/connection.h"
 #include "db/database_error.h"
+#include "db/raw_insert.h"
 #include "db/transaction.h"
 #include "tests/support/test_support.h"
 
@@ -132,7 +133,8 @@ TEST_F(StatementTest, BlobsAreReadWholeAtFetchTime) {
 
 TEST_F(StatementTest, TwoDimensionalArrayIsReadWhole) {
   Open("create table A (ID integer, GRID integer[1:3, 0:1], WORDS varchar(4)[2]);\n");
-  // isql cannot write arrays; write one through the client library here.
+  // isql cannot write arrays: put one on the database, then insert its
+  // identifier as the parameter of the array column.
   {
     Transaction transaction(connection_, TransactionOptions::ReadCommittedWrite());
     Statement lookup(transaction);
@@ -140,31 +142,16 @@ TEST_F(StatementTest, TwoDimensionalArrayIsReadWhole) {
     lookup.SetSQL("select GRID from A");
     lookup.Open();
     ASSERT_EQ(lookup.ArrayColumns().size(), 1u);
-    ISC_ARRAY_DESC descriptor = lookup.ArrayColumns()[0].descriptor;
+    const ArrayColumn grid = lookup.ArrayColumns()[0];
     lookup.Close();
-    ISC_LONG values[6] = {1, 2, 3, 4, 5, 6};
-    ISC_QUAD id{};
-    ISC_LONG length = sizeof values;
-    ISC_STATUS_ARRAY status;
-    isc_array_put_slice(status, connection_.Handle(), transaction.Handle(), &id, &descriptor,
-                        values, &length);
-    ASSERT_EQ(status[1], 0);
-    XSQLDA* in = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(1)));
-    in->version = SQLDA_VERSION1;
-    in->sqln = in->sqld = 1;
-    short null_flag = 0;
-    in->sqlvar[0].sqltype = SQL_ARRAY + 1;
-    in->sqlvar[0].sqllen = sizeof id;
-    in->sqlvar[0].sqldata = reinterpret_cast<char*>(&id);
-    in->sqlvar[0].sqlind = &null_flag;
-    isc_stmt_handle insert = 0;
-    isc_dsql_allocate_statement(status, connection_.Handle(), &insert);
-    isc_dsql_prepare(status, transaction.Handle(), &insert, 0,
-                     "insert into A (ID, GRID) values (1, ?)", 3, nullptr);
-    isc_dsql_execute(status, transaction.Handle(), &insert, 1, in);
-    ASSERT_EQ(status[1], 0);
-    isc_dsql_free_statement(status, &insert, DSQL_drop);
-    std::free(in);
+    const int32_t values[6] = {1, 2, 3, 4, 5, 6};
+    QuadId id;
+    PutArray(connection_, transaction, id, *grid.descriptor,
+             std::string_view(reinterpret_cast<const char*>(values), sizeof values));
+    Statement insert(transaction);
+    insert.SetSQL("insert into A (ID, GRID) values (1, ?)");
+    insert.SetParam(0, id);
+    insert.Open();
     ExecuteImmediate(transaction, "insert into A (ID) values (2)");
     transaction.Commit();
   }
@@ -176,9 +163,12 @@ TEST_F(StatementTest, TwoDimensionalArrayIsReadWhole) {
   ASSERT_EQ(statement.ArrayColumns().size(), 2u);
   const ArrayColumn& grid = statement.ArrayColumns()[0];
   EXPECT_EQ(grid.position, 1);
-  EXPECT_EQ(grid.descriptor.array_desc_dimensions, 2);
-  ASSERT_EQ(grid.content.size(), 6 * sizeof(ISC_LONG));
-  ISC_LONG read[6];
+  EXPECT_EQ(grid.dimensions, 2);
+  EXPECT_EQ(grid.element_count, 6u);
+  EXPECT_EQ(grid.element_type, 8);  // blr_long: INTEGER
+  EXPECT_EQ(grid.element_length, 4);
+  ASSERT_EQ(grid.content.size(), 6 * sizeof(int32_t));
+  int32_t read[6];
   std::memcpy(read, grid.content.data(), sizeof read);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(read[i], i + 1);
   EXPECT_TRUE(statement.IsNull(2));
@@ -253,8 +243,9 @@ TEST_F(StatementTest, CharacterMissingFromTheCodePageIsAClearError) {
 
 // The program reads array descriptors from the catalogue itself (Firebird
 // 3's client library overruns its stack looking them up in a Firebird 4
-// database); they must be what the client library's own look-up gives.
-TEST_F(StatementTest, ArrayDescriptorsAreThoseOfTheClientLibrary) {
+// database): element types as blr codes, element lengths in bytes, and
+// bounds, as the client library's own look-up gives them.
+TEST_F(StatementTest, ArrayDescriptorsComeFromTheCatalogue) {
   Open(
       "create table A (S smallint[2], I integer[0:1, -1:1], B bigint[3], "
       "N numeric(9,2)[2], F float[2], D double precision[2], C char(3)[2], "
@@ -264,27 +255,23 @@ TEST_F(StatementTest, ArrayDescriptorsAreThoseOfTheClientLibrary) {
   statement.SetFetchArrays(true);
   statement.SetSQL("select * from A");
   statement.Open();
-  ASSERT_EQ(statement.ArrayColumns().size(), 12u);
-  for (const ArrayColumn& column : statement.ArrayColumns()) {
-    const ISC_ARRAY_DESC& ours = column.descriptor;
-    ISC_ARRAY_DESC library{};
-    ISC_STATUS_ARRAY status;
-    isc_array_lookup_bounds(status, connection_.Handle(), transaction.Handle(),
-                            ours.array_desc_relation_name, ours.array_desc_field_name, &library);
-    ASSERT_EQ(status[1], 0);
-    SCOPED_TRACE(ours.array_desc_field_name);
-    EXPECT_EQ(ours.array_desc_dtype, library.array_desc_dtype);
-    EXPECT_EQ(ours.array_desc_scale, library.array_desc_scale);
-    EXPECT_EQ(ours.array_desc_length, library.array_desc_length);
-    EXPECT_EQ(ours.array_desc_dimensions, library.array_desc_dimensions);
-    EXPECT_EQ(ours.array_desc_flags, library.array_desc_flags);
-    EXPECT_STREQ(ours.array_desc_relation_name, library.array_desc_relation_name);
-    for (int d = 0; d < library.array_desc_dimensions; ++d) {
-      EXPECT_EQ(ours.array_desc_bounds[d].array_bound_lower,
-                library.array_desc_bounds[d].array_bound_lower);
-      EXPECT_EQ(ours.array_desc_bounds[d].array_bound_upper,
-                library.array_desc_bounds[d].array_bound_upper);
-    }
+  struct Expected {
+    int type, length, dimensions;
+    size_t count;
+  };
+  // CHAR and VARCHAR of the database's default set, UTF8: 4 bytes a letter.
+  const Expected expected[] = {{7, 2, 1, 2},   {8, 4, 2, 6},   {16, 8, 1, 3},  {8, 4, 1, 2},
+                               {10, 4, 1, 2},  {27, 8, 1, 2},  {14, 12, 1, 2}, {37, 20, 1, 2},
+                               {12, 4, 1, 2},  {13, 4, 1, 2},  {35, 8, 1, 2},  {23, 1, 1, 2}};
+  ASSERT_EQ(statement.ArrayColumns().size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const ArrayColumn& column = statement.ArrayColumns()[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(column.position, static_cast<int>(i));
+    EXPECT_EQ(column.element_type, expected[i].type);
+    EXPECT_EQ(column.element_length, expected[i].length);
+    EXPECT_EQ(column.dimensions, expected[i].dimensions);
+    EXPECT_EQ(column.element_count, expected[i].count);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,11 +11,11 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
-#include <ibase.h>
 
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "metadata/field_types.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo::test {
@@ -255,7 +254,7 @@ TableShape ShapeOf(db::Transaction& transaction, const std::string& table) {
   for (fields.Open(); !fields.Eof(); fields.Next()) {
     const std::string name = fields.AsString(0);
     shape.columns.push_back(name);
-    if (fields.AsInt32(1) != blr_blob && fields.AsInt32(2) == 0)
+    if (FieldTypeOfCode(fields.AsInt32(1)) != uftBlob && fields.AsInt32(2) == 0)
       orderable.push_back(Quote(name));
   }
   std::vector<std::string> key = ReadColumn(
@@ -281,29 +280,22 @@ TableShape ShapeOf(db::Transaction& transaction, const std::string& table) {
 // The bytes of a column of the current row: the value as stored for plain
 // types, the whole content for blobs and arrays.
 std::string ValueBytes(db::Statement& statement, int column) {
-  const XSQLVAR& var = statement.RowDescriptor()->sqlvar[column];
-  switch (var.sqltype & ~1) {
-    case SQL_BLOB:
+  switch (statement.Kind(column)) {
+    case db::ColumnKind::kBlob:
       return statement.BlobContent(column);
-    case SQL_ARRAY:
+    case db::ColumnKind::kArray:
       for (const db::ArrayColumn& array : statement.ArrayColumns())
         if (array.position == column) return array.content;
       return "?";
-    case SQL_VARYING: {
-      short length = 0;
-      std::memcpy(&length, var.sqldata, sizeof length);
-      return std::string(var.sqldata + sizeof length, static_cast<size_t>(length));
-    }
-    default:
-      return std::string(var.sqldata, static_cast<size_t>(var.sqllen));
+    case db::ColumnKind::kValue:
+      break;
   }
+  return statement.AsBytes(column);
 }
 
 std::string Shown(db::Statement& statement, int column) {
   if (statement.IsNull(column)) return "NULL";
-  const XSQLVAR& var = statement.RowDescriptor()->sqlvar[column];
-  const int type = var.sqltype & ~1;
-  if (type == SQL_BLOB || type == SQL_ARRAY)
+  if (statement.Kind(column) != db::ColumnKind::kValue)
     return "content of " + std::to_string(ValueBytes(statement, column).size()) + " bytes";
   std::string text = statement.AsString(column);
   if (text.size() > 60) text = text.substr(0, 60) + "...";
@@ -346,6 +338,12 @@ void CompareTable(db::Transaction& expected_transaction, db::Transaction& actual
 }
 
 }  // namespace
+
+TFieldType FieldTypeOfCode(int code) {
+  for (const TTypeCode& entry : kTypeCodes)
+    if (entry.Code == code) return entry.Type;
+  return uftUnKnown;
+}
 
 std::string FixtureScript(const std::string& name) {
   const std::string path = std::string(TANDELO_SOURCE_DIR) + "/tests/e2e/fixtures/" + name;

@@ -13,12 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "metadata/meta_field.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo::test {
 
 // `text` as one word for bash: between single quotes.
 std::string ShellQuote(const std::string& text);
+
+// The field type of a catalogue type code (RDB$FIELD_TYPE, which are blr
+// codes), uftUnKnown for a code no field has.
+TFieldType FieldTypeOfCode(int code);
 
 // The text of tests/e2e/fixtures/<name>.
 std::string FixtureScript(const std::string& name);
