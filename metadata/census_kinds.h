@@ -249,7 +249,8 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "iif(I.RDB$INDEX_NAME starting with 'RDB$', '', trim(I.RDB$INDEX_NAME)), "
      "coalesce(I.RDB$INDEX_TYPE, 0), coalesce(I.RDB$INDEX_INACTIVE, 0) "
      "from RDB$RELATION_CONSTRAINTS C join RDB$INDICES I on I.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-     "where C.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', 'UNIQUE')"},
+     "where C.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', 'UNIQUE') "
+     "and coalesce(I.RDB$SYSTEM_FLAG, 0) = 0"},
     {"Foreign key", "%1 (%2) to %3 (%4)", 4, census_detail::kForeignKey,
      "select trim(C.RDB$RELATION_NAME), " TANDELO_CENSUS_SEGMENTS("C.RDB$INDEX_NAME") ", "
      "(select trim(P.RDB$RELATION_NAME) from RDB$INDICES P "
