@@ -15,7 +15,7 @@
 namespace tandelo::db {
 namespace {
 
-TEST(ServerVersionTest, MajorVersionIsTheFirstNumberAfterThePlatform) {
+TEST(ServerVersionTest, MajorVersionIsThatOfTheReleaseTheTextNames) {
   const struct {
     const char* text;
     int major;
