@@ -51,8 +51,9 @@ constexpr std::string_view kEmptyIgnored =
     "specified";
 constexpr std::string_view kZeroCommitInterval =
     "The commit interval must not be 0";
-// The page sizes a Firebird 3 server creates databases with.
-constexpr int32_t kPageSizes[] = {4096, 8192, 16384};
+// The page sizes a Firebird server creates databases with; 32768 needs
+// Firebird 4 or later, which the run checks once it knows the target's server.
+constexpr int32_t kPageSizes[] = {4096, 8192, 16384, 32768};
 constexpr std::string_view kProgramVersion = TANDELO_VERSION;
 constexpr std::string_view kUnknownRunError = "The run ended with an unknown error";
 
@@ -126,7 +127,7 @@ CloneSettings SettingsFrom(const GivenOptions& given) {
     settings.PageSize = ToWholeNumber(it->second);
     if (std::find(std::begin(kPageSizes), std::end(kPageSizes), settings.PageSize) ==
         std::end(kPageSizes))
-      throw std::runtime_error("The page size (-ps) must be 4096, 8192 or 16384, not " +
+      throw std::runtime_error("The page size (-ps) must be 4096, 8192, 16384 or 32768, not " +
                                it->second);
   }
   if (auto it = given.find("ci"); it != given.end()) {

@@ -33,6 +33,7 @@
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/lost_connection.h"
+#include "db/server_version.h"
 #include "db/statement.h"
 #include "db/stored_settings.h"
 #include "db/text_codec.h"
@@ -65,6 +66,14 @@ constexpr TLogLevel kError = TLogLevel::llError;
 // A count stored in the database wins (the target of -po keeps its 50).
 constexpr int32_t kSourceCachePages = 256;
 constexpr int32_t kTargetCachePages = 128;
+
+// The largest page size a Firebird server of this major version creates:
+// 32 KiB came with Firebird 4. Firebird 3 answers PAGE_SIZE 32768 with
+// "Short integer expected", which would come after an existing target was
+// dropped. 0: a version the run could not read, which is let try.
+int32_t LargestPageSize(int server_major) {
+  return server_major == 0 || server_major >= 4 ? 32768 : 16384;
+}
 
 // The kind of the step the run leaves out, for tests only
 // (LeaveOutKindForTests); empty: none.
@@ -166,6 +175,11 @@ class CloneRun {
   [[noreturn]] void StopInterrupted(const EInterrupted& interruption);
   bool AttachSource();
   bool PrepareTarget();
+  // Learns the version of the target's server, through the attachment when
+  // the target is attached, through its services manager otherwise. False,
+  // with the reason told, when that server cannot create the page size asked
+  // for.
+  bool LearnTargetServer();
   // Settles the SQL dialect the run writes in and names objects for.
   void ChooseDialect();
   void LoadSchema();
@@ -206,6 +220,10 @@ class CloneRun {
   // target and the scripts, the existing target's for pump-only.
   int written_dialect_ = 3;
   std::optional<TDialect1Names> dialect1_names_;
+  db::ServerVersion target_server_;  // known once the target is prepared
+  // The server the names are written for: the target's, or the source's
+  // for scripts written alone.
+  std::optional<TReadingServer> reading_server_;
 
   // Released in the order schema, query, source transaction, source,
   // target transaction, target (see Release).
@@ -343,6 +361,7 @@ void CloneRun::Release() {
   if (writes_deferred_) RestoreForcedWrites();
   schema_.reset();
   dialect1_names_.reset();
+  reading_server_.reset();
   source_query_.reset();
   source_transaction_.reset();
   source_.reset();
@@ -388,6 +407,9 @@ CloneRun::Outcome CloneRun::Steps() {
       *target_, db::TransactionOptions::ReadCommittedWrite());
 
   ChooseDialect();
+  // Names are quoted as the schema loads, for the server that will read them.
+  reading_server_.emplace(script_only ? db::MajorVersion(source_->Info().firebird_version)
+                                      : target_server_.major);
   LoadSchema();
   if (!NamesFitDialect()) return Outcome::kEndedEarly;
 
@@ -529,10 +551,10 @@ bool CloneRun::PrepareTarget() {
       throw EDatabaseError("Cannot connect target database " + side.ConnectionString + "\r\n" +
                                error.what(),
                            error.GDSCode(), error.SQLCode());
-    return true;
+    return LearnTargetServer();
   } catch (const std::exception&) {
     target_->SetPageBuffers(0);
-    return true;
+    return LearnTargetServer();
   }
   // Later attachments of the run leave the stored buffer count alone.
   target_->SetPageBuffers(0);
@@ -546,8 +568,10 @@ bool CloneRun::PrepareTarget() {
   }
   if (settings_.PumpOnly) {
     WriteReport("\r\nTarget connection", *target_, side);
-    return true;
+    return LearnTargetServer();
   }
+  // Nothing is dropped for a copy the target's server could not create.
+  if (!LearnTargetServer()) return false;
   try {
     target_->Drop();
   } catch (const EDatabaseError& error) {
@@ -556,6 +580,31 @@ bool CloneRun::PrepareTarget() {
     return false;
   }
   return true;
+}
+
+bool CloneRun::LearnTargetServer() {
+  const TDatabase& side = settings_.TargetDatabase;
+  if (target_->Connected()) {
+    std::string text = target_->Info().firebird_version;
+    target_server_ = {db::MajorVersion(text), std::move(text)};
+  } else {
+    // A server that cannot be asked could not create the target either.
+    try {
+      target_server_ = db::AskServerVersion(side.ConnectionString, side.Username, side.Password);
+    } catch (const EDatabaseError& error) {
+      throw EDatabaseError("Cannot connect target database " + side.ConnectionString + "\r\n" +
+                               error.what(),
+                           error.GDSCode(), error.SQLCode(), error.StatusCodes());
+    }
+  }
+  if (settings_.PumpOnly || settings_.PageSize <= LargestPageSize(target_server_.major))
+    return true;
+  ended_by_ = FormatText(
+      "Page size %d (-ps) needs Firebird 4 or later, and the server of the target database %s "
+      "is %s: nothing was done.",
+      {int64_t{settings_.PageSize}, side.ConnectionString, target_server_.text});
+  log_.WriteMessage(ended_by_, kInfo);
+  return false;
 }
 
 void CloneRun::ChooseDialect() {

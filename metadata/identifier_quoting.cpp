@@ -45,11 +45,27 @@ bool IsQuoted(std::string_view name) {
   return name.size() >= 2 && name.front() == '"' && name.back() == '"';
 }
 
+// The newest major version whose reserved words the program knows; every
+// older one reserves a part of its words.
+constexpr int kNewestKnownMajor = 4;
+
+// The innermost TReadingServer's major version; 0: none lives.
+int reading_server_major = 0;
+
+// The server whose reserved words decide: the reader in dialect 1, where a
+// name cannot be delimited; every known version otherwise (delimiting a
+// plain upper-case name changes nothing for any server).
+int DecidingMajor() {
+  if (TDialect1Names::Active() && reading_server_major != 0) return reading_server_major;
+  return kNewestKnownMajor;
+}
+
 // What the lexer reads as this very name without delimiters: a letter, then
 // letters, digits, _ and $, all upper case, and no reserved word.
 bool IsBareName(std::string_view name) {
   return !name.empty() && IsUpperLetter(name.front()) &&
-         std::all_of(name.begin(), name.end(), IsPlain) && !IsReservedWord(name);
+         std::all_of(name.begin(), name.end(), IsPlain) &&
+         !IsReservedWord(name, DecidingMajor());
 }
 
 std::string Delimited(std::string_view name) {
@@ -81,14 +97,23 @@ bool TDialect1Names::Active() { return dialect1_depth > 0; }
 
 const std::set<std::string>& TDialect1Names::Unwritable() { return Dialect1Unwritable(); }
 
+TReadingServer::TReadingServer(int server_major) : outer_major_(reading_server_major) {
+  reading_server_major = server_major;
+}
+
+TReadingServer::~TReadingServer() { reading_server_major = outer_major_; }
+
+int TReadingServer::Major() { return reading_server_major; }
+
 bool IsKeyword(std::string_view name) {
   static const auto sorted = SortedFolded(kKeywords);
   return ContainsFolded(sorted, name);
 }
 
-bool IsReservedWord(std::string_view name) {
+bool IsReservedWord(std::string_view name, int server_major) {
   static const auto sorted = SortedFolded(kReservedWords);
-  return ContainsFolded(sorted, name);
+  static const auto added_in_4 = SortedFolded(kReservedWordsAddedIn4);
+  return ContainsFolded(sorted, name) || (server_major >= 4 && ContainsFolded(added_in_4, name));
 }
 
 std::string MetaQuote(std::string_view name) {

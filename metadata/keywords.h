@@ -1,4 +1,4 @@
-// The words a name cannot be written as bare. Both tables are upper case,
+// The words a name cannot be written as bare. The tables are upper case,
 // each entry distinct; the look-ups ignore ASCII case.
 #pragma once
 
@@ -99,6 +99,21 @@ inline constexpr std::array<std::string_view, 198> kReservedWords = {
     "UNKNOWN", "UPDATE", "UPDATING", "UPPER", "USER", "USING", "VALUE",
     "VALUES", "VARCHAR", "VARIABLE", "VARYING", "VAR_POP", "VAR_SAMP", "VIEW",
     "WHEN", "WHERE", "WHILE", "WITH", "YEAR",
+};
+
+// The words Firebird 4 reserves besides every word of kReservedWords: the
+// words its parser refuses as a table or column name (Debian's
+// firebird4.0-server 4.0.5, CREATE TABLE <word> and CREATE TABLE T (<word>
+// INTEGER), in either dialect) that Firebird 3 takes as names. They are the
+// reserved words of the Firebird 4.0 Language Reference but for COMMENT,
+// which it lists and the 4.0 parser still takes as a name. The keywords
+// Firebird 4 added without reserving them (BIND, SESSION, ZONE, ...) are
+// taken as names by both.
+inline constexpr std::array<std::string_view, 19> kReservedWordsAddedIn4 = {
+    "BINARY", "DECFLOAT", "INT128", "LATERAL", "LOCAL", "PUBLICATION",
+    "RDB$ERROR", "RDB$GET_CONTEXT", "RDB$GET_TRANSACTION_CN", "RDB$ROLE_IN_USE",
+    "RDB$SET_CONTEXT", "RDB$SYSTEM_PRIVILEGE", "RESETTING", "TIMEZONE_HOUR",
+    "TIMEZONE_MINUTE", "UNBOUNDED", "VARBINARY", "WINDOW", "WITHOUT",
 };
 
 }  // namespace tandelo

@@ -221,13 +221,13 @@ TEST(ProgramCommandLineTest, StopsBeforeTheRunWithItsAnswer) {
        CommandLineError("''many'' n'est pas une valeur entière valide"), 2},
       // Checked even where -po will ignore it: the value is wrong all the same.
       {"page size a server cannot create", {"-s", "a", "-t", "b", "-ps", "1024"},
-       CommandLineError("The page size (-ps) must be 4096, 8192 or 16384, not 1024"), 2},
+       CommandLineError("The page size (-ps) must be 4096, 8192, 16384 or 32768, not 1024"), 2},
       {"page size 0", {"-s", "a", "-t", "b", "-po", "-ps", "0"},
        kPageSizeWarning +
-           CommandLineError("The page size (-ps) must be 4096, 8192 or 16384, not 0"),
+           CommandLineError("The page size (-ps) must be 4096, 8192, 16384 or 32768, not 0"),
        2},
-      {"page size 32768", {"-s", "a", "-t", "b", "-ps", "32768"},
-       CommandLineError("The page size (-ps) must be 4096, 8192 or 16384, not 32768"), 2},
+      {"page size 65536", {"-s", "a", "-t", "b", "-ps", "65536"},
+       CommandLineError("The page size (-ps) must be 4096, 8192, 16384 or 32768, not 65536"), 2},
       {"unknown data character set", {"-s", "a", "-t", "b", "-c", "UTF-8"},
        CommandLineError("CharacterSet UTF-8 not found."), 2},
       {"unknown metadata character set", {"-s", "a", "-t", "b", "-mc", "LATIN1"},
@@ -330,6 +330,12 @@ TEST(ProgramSettingsTest, EveryOptionReachesTheRunSettings) {
   EXPECT_EQ(prefixed.runs[0].TargetDatabase.Password, "-secret");
   EXPECT_EQ(prefixed.runs[0].CommitInterval, 5);
   EXPECT_EQ(prefixed.runs[0].PageSize, 8192);
+
+  // 32 KiB pages pass the command line; the run asks the target's server.
+  Outcome large_pages = Call({"-s", "a", "-t", "b", "-ps", "32768"});
+  ASSERT_EQ(large_pages.runs.size(), 1u);
+  EXPECT_EQ(large_pages.runs[0].PageSize, 32768);
+  EXPECT_EQ(large_pages.out, "");
 
   // An empty argument ends the command line: what follows is never read.
   Outcome cut = Call({"-s", "a", "-t", "b", "", "-x", "-v"});

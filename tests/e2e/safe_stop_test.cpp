@@ -287,7 +287,7 @@ TEST_F(RefusedRunTest, BadOptionValuesAreRefusedBeforeTheTargetIsTouched) {
   } cases[] = {
       {"-c", "UTF-8", "CharacterSet UTF-8 not found."},
       {"-mc", "NOSUCH", "CharacterSet NOSUCH not found."},
-      {"-ps", "2048", "The page size (-ps) must be 4096, 8192 or 16384, not 2048"},
+      {"-ps", "2048", "The page size (-ps) must be 4096, 8192, 16384 or 32768, not 2048"},
       {"-ci", "-1", "The commit interval (-ci) must be a whole number of at least 1, not -1"},
   };
   for (const auto& c : cases) {

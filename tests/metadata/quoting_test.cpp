@@ -3,6 +3,7 @@
 // other one delimited, quoted once from its catalogue form.
 #include "metadata/identifier_quoting.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -84,10 +85,15 @@ constexpr QuotingCase kCases[] = {
     {"REGR_SXY", "\"REGR_SXY\""},
     {"LOCALTIMESTAMP", "\"LOCALTIMESTAMP\""},
     {"RDB$RECORD_VERSION", "\"RDB$RECORD_VERSION\""},
-    // Keywords Firebird 3 does not reserve, and near misses.
+    // Words Firebird 4 reserves besides, delimited for any reader.
+    {"WINDOW", "\"WINDOW\""},
+    {"local", "\"local\""},
+    {"RDB$GET_CONTEXT", "\"RDB$GET_CONTEXT\""},
+    // Keywords no Firebird reserves, and near misses.
     {"CONTINUE", "CONTINUE"},
     {"NAME", "NAME"},
-    {"RDB$GET_CONTEXT", "RDB$GET_CONTEXT"},
+    {"SESSION", "SESSION"},
+    {"WINDOWS", "WINDOWS"},
     {"ORDERS", "ORDERS"},
     {"YEARDAYS", "YEARDAYS"},
     {"CHAR_", "CHAR_"},
@@ -120,13 +126,15 @@ TEST(QuotingTest, WordLookUpsFoldAsciiLettersOnly) {
   EXPECT_TRUE(IsKeyword("rdb$db_key"));
   EXPECT_FALSE(IsKeyword(""));
   EXPECT_FALSE(IsKeyword("ORDER "));
-  EXPECT_TRUE(IsReservedWord("regr_sxy"));
-  EXPECT_TRUE(IsReservedWord("Offset"));
-  EXPECT_FALSE(IsReservedWord("ABS"));
-  EXPECT_FALSE(IsReservedWord("CONTINUE"));
+  EXPECT_TRUE(IsReservedWord("regr_sxy", 3));
+  EXPECT_TRUE(IsReservedWord("Offset", 3));
+  EXPECT_FALSE(IsReservedWord("ABS", 3));
+  EXPECT_FALSE(IsReservedWord("CONTINUE", 3));
+  EXPECT_TRUE(IsReservedWord("Window", 4));
+  EXPECT_FALSE(IsReservedWord("Window", 3));
   // A non-ASCII byte folds to nothing: "ÿear" is not YEAR.
   EXPECT_FALSE(IsKeyword("\xC3\xBF" "EAR"));
-  EXPECT_FALSE(IsReservedWord("\xC3\xBF" "EAR"));
+  EXPECT_FALSE(IsReservedWord("\xC3\xBF" "EAR", 4));
 }
 
 TEST(QuotingTest, EveryWordOfBothTablesIsFound) {
@@ -138,7 +146,14 @@ TEST(QuotingTest, EveryWordOfBothTablesIsFound) {
     EXPECT_EQ(MetaQuote(word), "\"" + std::string(word) + "\"") << word;
   }
   for (std::string_view word : kReservedWords) {
-    EXPECT_TRUE(IsReservedWord(word)) << word;
+    EXPECT_TRUE(IsReservedWord(word, 3)) << word;
+    EXPECT_TRUE(IsReservedWord(word, 4)) << word;
+    EXPECT_EQ(QuoteIdentifier(word), "\"" + std::string(word) + "\"") << word;
+  }
+  for (std::string_view word : kReservedWordsAddedIn4) {
+    EXPECT_FALSE(IsReservedWord(word, 3)) << word;
+    EXPECT_TRUE(IsReservedWord(word, 4)) << word;
+    EXPECT_TRUE(IsReservedWord(word, 5)) << word;
     EXPECT_EQ(QuoteIdentifier(word), "\"" + std::string(word) + "\"") << word;
   }
 }
@@ -170,6 +185,68 @@ TEST(QuotingTest, Dialect1WritesBareWhatItCanAndNotesTheRest) {
   EXPECT_FALSE(TDialect1Names::Active());
   EXPECT_TRUE(TDialect1Names::Unwritable().empty());
   EXPECT_EQ(MetaQuote("TYPE"), "\"TYPE\"");
+}
+
+// The words Firebird 4 reserves and Firebird 3 does not: delimited in
+// dialect 3 whoever reads them (a plain upper-case name reads the same
+// delimited); in dialect 1, where nothing can be delimited, written bare for
+// a Firebird 3 server and refused for a Firebird 4 one.
+TEST(QuotingTest, TheReadingServerDecidesOnlyInDialect1) {
+  const struct {
+    const char* name;
+    int dialect;
+    int reader;           // major version of the reading server; 0: none said
+    const char* written;  // what MetaQuote writes
+    bool refused;         // noted as a name dialect 1 cannot write
+  } cases[] = {
+      {"WINDOW", 3, 3, "\"WINDOW\"", false},
+      {"WINDOW", 3, 4, "\"WINDOW\"", false},
+      {"WINDOW", 3, 0, "\"WINDOW\"", false},
+      {"Local", 3, 3, "\"Local\"", false},
+      {"RDB$GET_CONTEXT", 3, 3, "\"RDB$GET_CONTEXT\"", false},
+      {"WINDOW", 1, 3, "WINDOW", false},
+      {"PUBLICATION", 1, 3, "PUBLICATION", false},
+      {"RDB$GET_CONTEXT", 1, 3, "RDB$GET_CONTEXT", false},
+      {"WINDOW", 1, 4, "\"WINDOW\"", true},
+      {"UNBOUNDED", 1, 4, "\"UNBOUNDED\"", true},
+      {"RDB$GET_CONTEXT", 1, 4, "\"RDB$GET_CONTEXT\"", true},
+      // Without a reader, what any known server reserves is refused.
+      {"WITHOUT", 1, 0, "\"WITHOUT\"", true},
+      // Firebird 3's words are refused for either reader.
+      {"OFFSET", 1, 3, "\"OFFSET\"", true},
+      {"OFFSET", 1, 4, "\"OFFSET\"", true},
+      // Keywords Firebird 4 added without reserving them, and COMMENT, which
+      // its documentation lists as reserved and its parser takes as a name.
+      {"SESSION", 3, 4, "SESSION", false},
+      {"ZONE", 1, 4, "ZONE", false},
+      {"COMMENT", 1, 4, "COMMENT", false},
+      {"COMMENT", 3, 4, "\"COMMENT\"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " dialect " + std::to_string(c.dialect) + " reader " +
+                 std::to_string(c.reader));
+    std::optional<TReadingServer> reader;
+    if (c.reader != 0) reader.emplace(c.reader);
+    std::optional<TDialect1Names> dialect1;
+    if (c.dialect == 1) dialect1.emplace();
+    EXPECT_EQ(MetaQuote(c.name), c.written);
+    EXPECT_EQ(TDialect1Names::Unwritable().contains(c.name), c.refused);
+  }
+}
+
+TEST(QuotingTest, AnInnerReadingServerGivesTheOuterOneBack) {
+  EXPECT_EQ(TReadingServer::Major(), 0);
+  {
+    TReadingServer target(3);
+    {
+      TReadingServer inner(4);
+      EXPECT_EQ(TReadingServer::Major(), 4);
+    }
+    EXPECT_EQ(TReadingServer::Major(), 3);
+    TDialect1Names dialect1;
+    EXPECT_EQ(QuoteIdentifier("LATERAL"), "LATERAL");
+  }
+  EXPECT_EQ(TReadingServer::Major(), 0);
 }
 
 }  // namespace

@@ -245,6 +245,36 @@ std::optional<std::vector<std::string>> Fb4Tool(std::vector<std::string> argv) {
   return command;
 }
 
+std::optional<Firebird4> Firebird4Server() {
+  const char* port = std::getenv("TANDELO_FB4_SERVER_PORT");
+  const char* dir = std::getenv("TANDELO_FB4_SERVER_DIR");
+  const char* password = std::getenv("TANDELO_FB4_SERVER_PASSWORD");
+  const char* run = std::getenv("TANDELO_FB4_RUN");
+  if (!port || !dir || !password || !run || !*port || !*dir || !*run) return std::nullopt;
+  Firebird4 fb4{TestServer{dir, "SYSDBA", password, port}, {}};
+  std::istringstream words(run);
+  for (std::string word; words >> word;) fb4.run.push_back(word);
+  return fb4;
+}
+
+ProcessResult Firebird4::Tool(const std::string& tool, const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = run;
+  argv.push_back(tool);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv, {{"ISC_USER", ""}, {"ISC_PASSWORD", ""}});
+}
+
+std::string Firebird4::Isql(const std::string& database, const std::string& script) const {
+  TempDir dir;
+  const std::string file = dir.File("script.sql");
+  WriteFile(file, script);
+  const ProcessResult result = Tool(
+      "isql-fb", {"-q", "-user", "SYSDBA", "-password", server.password, "-i", file, database});
+  EXPECT_EQ(result.exit_code, 0) << "isql failed:\n" << result.err << "\nscript:\n" << script;
+  EXPECT_EQ(result.err, "") << "isql reported:\n" << result.err;
+  return result.out;
+}
+
 void CreateEmployeeDatabase(const std::string& path, const std::string& password,
                             const std::string& version) {
   ProcessResult unzipped =

@@ -105,6 +105,27 @@ std::optional<TestServer> Fb4Server();
 // that is empty (inside the root). Empty when there is no Firebird 4.
 std::optional<std::vector<std::string>> Fb4Tool(std::vector<std::string> argv);
 
+// The Firebird 4 server of the upgrade tests, when the environment names one:
+// TANDELO_FB4_SERVER_PORT, TANDELO_FB4_SERVER_DIR (a folder the server may
+// write), TANDELO_FB4_SERVER_PASSWORD (of SYSDBA) and TANDELO_FB4_RUN, the
+// command that runs a tool of Firebird 4 ("scripts/fb4 run").
+struct Firebird4 {
+  TestServer server;
+  std::vector<std::string> run;  // TANDELO_FB4_RUN, split at blanks
+
+  // Runs Firebird 4's `tool` with these arguments (paths under /tmp or the
+  // project folder mean the same inside the Firebird 4 root).
+  ProcessResult Tool(const std::string& tool, const std::vector<std::string>& args) const;
+  // Runs a script through Firebird 4's isql-fb as SYSDBA on `database`;
+  // fails the current test when isql reports an error.
+  std::string Isql(const std::string& database, const std::string& script) const;
+};
+std::optional<Firebird4> Firebird4Server();
+// What a test that needs the Firebird 4 server says when it is skipped.
+inline constexpr const char* kNoFirebird4 =
+    "no Firebird 4 server: set TANDELO_FB4_SERVER_PORT, TANDELO_FB4_SERVER_DIR, "
+    "TANDELO_FB4_SERVER_PASSWORD and TANDELO_FB4_RUN";
+
 // A throwaway database made by `script` (file `file` in `dir`), attached in
 // UTF8 as SYSDBA on the embedded engine.
 class AttachedDatabase {

@@ -1,0 +1,250 @@
+// Copies onto a Firebird 4 server from a Firebird 3 source, and what the
+// target's server decides before anything is created there: the words it
+// reserves (names Firebird 3 takes bare must be delimited for it, and cannot
+// be written at all in dialect 1) and the page sizes it creates (32 KiB from
+// Firebird 4 on). Judged
+// through Firebird 4's own tools: isql -x of the copy against that of gbak's
+// restore of the same source on the same server, and rows by queries.
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/client_version.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/test_support.h"
+
+namespace tandelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every table and column is named by a word Firebird 4 reserves and
+// Firebird 3 does not; keys, an index and a domain refer to them.
+constexpr const char* kWordsSchema = R"(
+create domain UNBOUNDED as varchar(20);
+create table WINDOW (LOCAL integer not null primary key, BINARY UNBOUNDED);
+create table PUBLICATION (LATERAL integer not null primary key, WINDOW integer);
+create table LOCAL (WITHOUT integer, UNBOUNDED varchar(10));
+create table BINARY (PUBLICATION integer, LOCAL integer);
+create table LATERAL (BINARY integer, LATERAL varchar(5));
+create table UNBOUNDED (WINDOW integer);
+create table WITHOUT (UNBOUNDED integer, WITHOUT integer);
+alter table PUBLICATION add constraint FK_PUBLICATION_WINDOW
+  foreign key (WINDOW) references WINDOW (LOCAL);
+create index IX_LOCAL_WITHOUT on LOCAL (WITHOUT);
+insert into WINDOW values (1, 'one');
+insert into WINDOW values (2, 'two');
+insert into PUBLICATION values (10, 1);
+insert into PUBLICATION values (20, 2);
+insert into PUBLICATION values (30, null);
+insert into LOCAL values (3, 'three');
+insert into BINARY values (4, 40);
+insert into BINARY values (5, 50);
+insert into LATERAL values (6, 'six');
+insert into UNBOUNDED values (7);
+insert into WITHOUT values (8, 80);
+)";
+
+// Every row of every table, as Firebird 4's isql lists them.
+constexpr const char* kRowsQuery = R"(
+set list on;
+select 'WINDOW' T, "LOCAL", "BINARY" from "WINDOW" order by 2;
+select 'PUBLICATION' T, "LATERAL", "WINDOW" from "PUBLICATION" order by 2;
+select 'LOCAL' T, "WITHOUT", "UNBOUNDED" from "LOCAL" order by 2;
+select 'BINARY' T, "PUBLICATION", "LOCAL" from "BINARY" order by 2;
+select 'LATERAL' T, "BINARY", "LATERAL" from "LATERAL" order by 2;
+select 'UNBOUNDED' T, "WINDOW" from "UNBOUNDED" order by 2;
+select 'WITHOUT' T, "UNBOUNDED", "WITHOUT" from "WITHOUT" order by 2;
+select count(*) TABLES from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0;
+)";
+
+// The value lines of isql's list output, blanks squeezed: "LOCAL 1".
+std::vector<std::string> ListedValues(const std::string& output) {
+  std::vector<std::string> values;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string squeezed;
+    for (std::string word; words >> word;) squeezed += (squeezed.empty() ? "" : " ") + word;
+    if (!squeezed.empty()) values.push_back(squeezed);
+  }
+  return values;
+}
+
+class Firebird4TargetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fb4_ = Firebird4Server();
+    if (!fb4_) GTEST_SKIP() << kNoFirebird4;
+    files_ = std::make_unique<ServerFiles>(fb4_->server);
+  }
+
+  // Firebird 4's isql -x, without the lines that name the database.
+  std::string Fb4Schema(const std::string& database) {
+    const ProcessResult result = fb4_->Tool(
+        "isql-fb", {"-x", "-user", "SYSDBA", "-password", fb4_->server.password, database});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(database.substr(database.find(':') + 1)) == std::string::npos)
+        kept += line + "\n";
+    return kept;
+  }
+
+  // gbak's copy of a Firebird 3 source on the Firebird 4 server: backed up
+  // by Firebird 3, restored by Firebird 4.
+  void GbakRestore(const std::string& source, const std::string& copy) {
+    const std::string backup = dir_.File("source.fbk");
+    const ProcessResult backed_up =
+        RunProcess({"gbak", "-b", "-user", "SYSDBA", source, backup}, CleanEnvironment());
+    ASSERT_EQ(backed_up.exit_code, 0) << backed_up.out << backed_up.err;
+    const ProcessResult restored = fb4_->Tool(
+        "gbak", {"-c", "-user", "SYSDBA", "-password", fb4_->server.password, backup, copy});
+    ASSERT_EQ(restored.exit_code, 0) << restored.out << restored.err;
+  }
+
+  std::vector<std::string> Copy(const std::string& source, const std::string& target,
+                                std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"-v", "-s", source, "-su", "SYSDBA", "-t", target,
+                                     "-tu", "SYSDBA", "-tp", fb4_->server.password};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  std::optional<Firebird4> fb4_;
+  std::unique_ptr<ServerFiles> files_;
+  TempDir dir_;
+};
+
+TEST_F(Firebird4TargetTest, NamesFirebird4ReservesArriveWithEveryRow) {
+  const std::string source = dir_.File("words.fdb");
+  CreateDatabaseFromScript(source, "UTF8", kWordsSchema);
+  const std::string copy = files_->Remote("words_copy.fdb");
+  const ProcessResult run = RunTandelo(Copy(source, copy), CleanEnvironment());
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+
+  const std::vector<std::string> rows = ListedValues(fb4_->Isql(copy, kRowsQuery));
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "T WINDOW", "LOCAL 1", "BINARY one", "T WINDOW", "LOCAL 2", "BINARY two",
+                      "T PUBLICATION", "LATERAL 10", "WINDOW 1", "T PUBLICATION", "LATERAL 20",
+                      "WINDOW 2", "T PUBLICATION", "LATERAL 30", "WINDOW <null>", "T LOCAL",
+                      "WITHOUT 3", "UNBOUNDED three", "T BINARY", "PUBLICATION 4", "LOCAL 40",
+                      "T BINARY", "PUBLICATION 5", "LOCAL 50", "T LATERAL", "BINARY 6",
+                      "LATERAL six", "T UNBOUNDED", "WINDOW 7", "T WITHOUT", "UNBOUNDED 8",
+                      "WITHOUT 80", "TABLES 7"}));
+
+  const std::string gbak_copy = files_->Remote("words_gbak.fdb");
+  GbakRestore(source, gbak_copy);
+  EXPECT_EQ(TextDifference(Fb4Schema(gbak_copy), Fb4Schema(copy)), "");
+}
+
+// Dialect 1 cannot delimit a name: WINDOW is a plain name for Firebird 3
+// and a reserved word for Firebird 4, so the same source copies onto the
+// one and is refused, before anything is created, for the other. A script
+// written alone is read by the source's server.
+TEST_F(Firebird4TargetTest, Dialect1NamesAreWrittenForTheServerThatReadsThem) {
+  const std::string source = dir_.File("dialect1.fdb");
+  RunIsql("", "set sql dialect 1;\ncreate database " + SqlLiteral(source) +
+                  " user 'SYSDBA';\ncreate table WINDOW (LOCAL integer);\n"
+                  "insert into WINDOW values (5);\ncommit;\n");
+  ASSERT_FALSE(HasFailure());
+
+  const std::string refused = files_->Remote("dialect1_copy.fdb");
+  const std::string script = dir_.File("schema.sql");
+  ProcessResult run = RunTandelo(Copy(source, refused, {"-x", script}), CleanEnvironment());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("The database " + source +
+                         " is in SQL dialect 1, where a name cannot be put between double "
+                         "quotes: Field \"LOCAL\" of \"WINDOW\", Table \"WINDOW\" cannot be "
+                         "written there. Nothing was done.\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_FALSE(fs::exists(refused.substr(refused.find(':') + 1)));
+  EXPECT_FALSE(fs::exists(script));
+
+  const std::string copy = dir_.File("dialect1_copy.fdb");
+  run = RunTandelo({"-s", source, "-t", copy, "-u", "SYSDBA"}, CleanEnvironment());
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(ListedValues(RunIsql(copy, "set list on;\nselect MON$SQL_DIALECT, LOCAL from "
+                                       "MON$DATABASE, WINDOW;\n")),
+            (std::vector<std::string>{"MON$SQL_DIALECT 1", "LOCAL 5"}));
+
+  run = RunTandelo({"-s", source, "-u", "SYSDBA", "-x", script}, CleanEnvironment());
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(ReadWholeFile(script).find("CREATE TABLE WINDOW ("), std::string::npos)
+      << ReadWholeFile(script);
+}
+
+// 32 KiB pages: made by a Firebird 4 server; refused, before anything is
+// dropped or created, where Firebird 3 would make the target (the engine of
+// this build's client library for a plain path, the test server otherwise).
+TEST_F(Firebird4TargetTest, PagesOf32KiBAreMadeByFirebird4Only) {
+  const std::string source = dir_.File("pages.fdb");
+  CreateDatabaseFromScript(source, "UTF8", "create table T (A integer);\ninsert into T values (1);\n");
+  const std::string copy = files_->Remote("pages_copy.fdb");
+  const ProcessResult run = RunTandelo(Copy(source, copy, {"-ps", "32768"}), CleanEnvironment());
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(ListedValues(fb4_->Isql(copy, "set list on;\n"
+                                          "select MON$PAGE_SIZE from MON$DATABASE;\n"
+                                          "select A from T;\n")),
+            (std::vector<std::string>{"MON$PAGE_SIZE 32768", "A 1"}));
+}
+
+// What a run with -ps 32768 says when the target's server is Firebird 3, and
+// that it leaves an existing target as it was.
+TEST(Firebird3PageSizeTest, PagesOf32KiBAreRefusedBeforeTheTargetIsTouched) {
+  TempDir dir;
+  const std::string source = dir.File("source.fdb");
+  CreateDatabaseFromScript(source, "UTF8", "create table T (A integer);\n");
+  // An existing target on the embedded engine: its attachment tells the
+  // version.
+  const std::string existing = dir.File("existing.fdb");
+  CreateDatabaseFromScript(existing, "UTF8", "create table KEEP_ME (A integer);\n");
+  const DatabaseSnapshot before = TakeSnapshot(existing);
+  const std::string client = db::ClientVersion();
+  ASSERT_NE(client.find("Firebird 3."), std::string::npos) << "this build's client is " << client;
+
+  struct Case {
+    std::string target;
+    std::string password;
+  };
+  std::vector<Case> cases = {{existing, ""}, {dir.File("new.fdb"), ""}};
+  // A new target on the Firebird 3 test server: its services manager tells.
+  std::optional<TestServer> server = Server();
+  std::unique_ptr<ServerFiles> files;
+  if (server) {
+    files = std::make_unique<ServerFiles>(*server);
+    cases.push_back({files->Remote("new_on_server.fdb"), server->password});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::vector<std::string> args = {"-s", source, "-su", "SYSDBA", "-t", c.target, "-tu",
+                                     "SYSDBA", "-ps", "32768"};
+    if (!c.password.empty()) args.insert(args.end(), {"-tp", c.password});
+    const ProcessResult run = RunTandelo(args, CleanEnvironment());
+    EXPECT_EQ(run.exit_code, 1);
+    const std::string line = "Page size 32768 (-ps) needs Firebird 4 or later, and the server "
+                             "of the target database " + c.target + " is ";
+    EXPECT_EQ(run.out.rfind(line, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(" Firebird 3.0: nothing was done.\r\n"), std::string::npos) << run.out;
+    // One line, and its first part again as the summary.
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
+    EXPECT_EQ(run.err.rfind("The run failed: " + line, 0), 0u) << run.err;
+  }
+  EXPECT_EQ(TakeSnapshot(existing), before) << "the existing target changed";
+  EXPECT_FALSE(fs::exists(dir.File("new.fdb")));
+  if (server) {
+    EXPECT_NE(RunIsql(cases.back().target, "select 1 from RDB$DATABASE;\n", true, server->password)
+                  .find("I/O error"),
+              std::string::npos)
+        << "a target was created on the server";
+  }
+}
+
+}  // namespace
+}  // namespace tandelo::test
