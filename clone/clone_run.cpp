@@ -30,9 +30,11 @@
 #include "clone/script_file_guard.h"
 #include "clone/skipped_tables.h"
 #include "clone/target_rows.h"
+#include "db/client_version.h"
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/lost_connection.h"
+#include "db/server_version.h"
 #include "db/statement.h"
 #include "db/stored_settings.h"
 #include "db/text_codec.h"
@@ -168,6 +170,9 @@ class CloneRun {
   bool PrepareTarget();
   // Settles the SQL dialect the run writes in and names objects for.
   void ChooseDialect();
+  // The major version of the server that reads the run's statements and
+  // scripts (TMetaDatabase::ReaderMajorVersion).
+  int ReaderMajorVersion(bool script_only);
   void LoadSchema();
   // False, with the objects named, when the copy must be written in dialect
   // 1 and some names cannot be written there.
@@ -390,6 +395,7 @@ CloneRun::Outcome CloneRun::Steps() {
   ChooseDialect();
   LoadSchema();
   if (!NamesFitDialect()) return Outcome::kEndedEarly;
+  schema_->SetReaderMajorVersion(ReaderMajorVersion(script_only));
 
   if (!settings_.DumpFile.empty()) {
     std::string script;
@@ -569,6 +575,22 @@ void CloneRun::ChooseDialect() {
   if (source_dialect == 1 || written_dialect_ == 1) dialect1_names_.emplace();
 }
 
+// The target's server, or the source's for scripts without a target. The
+// scripts are written before a new target is created, so its server is
+// asked first; one that cannot be asked is taken for the source's version
+// until the created target tells (CreateTarget).
+int CloneRun::ReaderMajorVersion(bool script_only) {
+  int major = 0;
+  if (!script_only && target_->Connected()) {
+    major = db::MajorVersion(target_->Info().firebird_version);
+  } else if (!script_only) {
+    const TDatabase& side = settings_.TargetDatabase;
+    major = db::ServerMajorVersion(side.ConnectionString, side.Username, side.Password);
+  }
+  if (major == 0) major = db::MajorVersion(source_->Info().firebird_version);
+  return major == 0 ? 3 : major;
+}
+
 bool CloneRun::NamesFitDialect() {
   if (written_dialect_ != 1 || TDialect1Names::Unwritable().empty()) return true;
   std::string objects;
@@ -644,6 +666,8 @@ void CloneRun::CreateTarget() {
   target_created_ = true;
   writing_target_ = true;
   WriteReport("\r\nCreate Target", *target_, side);
+  if (const int major = db::MajorVersion(target_->Info().firebird_version); major != 0)
+    schema_->SetReaderMajorVersion(major);
   // The creation's own attachment fires every database trigger the run
   // will create; a fresh one skips them. The new database is filled without
   // synchronous writes, which cost the copy several times its time, and

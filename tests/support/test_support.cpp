@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "db/client_version.h"
+
 namespace tandelo::test {
 namespace {
 
@@ -221,6 +223,28 @@ std::optional<TestServer> Server() {
   return TestServer{dir, user ? user : "SYSDBA", password,
                     given == "3050" ? "" : std::string(given)};
 }
+
+std::optional<TestServer> Fb4Server() {
+  const char* dir = std::getenv("TANDELO_FB4_SERVER_DIR");
+  const char* password = std::getenv("TANDELO_FB4_SERVER_PASSWORD");
+  const char* port = std::getenv("TANDELO_FB4_SERVER_PORT");
+  if (dir == nullptr || password == nullptr || port == nullptr) return std::nullopt;
+  const char* user = std::getenv("TANDELO_SERVER_USER");
+  return TestServer{dir, user ? user : "SYSDBA", password,
+                    std::string_view(port) == "3050" ? "" : std::string(port)};
+}
+
+std::optional<std::vector<std::string>> Fb4Command(const std::vector<std::string>& argv) {
+  const char* prefix = std::getenv("TANDELO_FB4_RUN");
+  if (prefix == nullptr) return std::nullopt;
+  std::vector<std::string> command;
+  std::istringstream words(prefix);
+  for (std::string word; words >> word;) command.push_back(word);
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
+
+int EngineMajorVersion() { return db::MajorVersion(db::ClientVersion()); }
 
 void CreateEmployeeDatabase(const std::string& path) {
   ProcessResult unzipped = RunProcess({"zcat", EmployeeScript()});

@@ -97,6 +97,26 @@ struct TestServer {
 };
 std::optional<TestServer> Server();
 
+// The Firebird 4 server scripts/test starts beside the lane's own
+// (TANDELO_FB4_SERVER_PORT, _DIR, _PASSWORD), when there is one.
+std::optional<TestServer> Fb4Server();
+// A Firebird 4 tool with its arguments, behind the command prefix that runs
+// it (TANDELO_FB4_RUN, split at spaces; empty where the tools are at hand);
+// nothing when the prefix is not set.
+std::optional<std::vector<std::string>> Fb4Command(const std::vector<std::string>& argv);
+
+// The major version of the Firebird the tests of this build run against:
+// the client library's, whose engine makes and reads the throwaway
+// databases and whose version's server scripts/test starts for the lane.
+int EngineMajorVersion();
+// `fb3` on a Firebird 3 engine, `fb4` on a later one: for the expectations
+// that differ by version alone (where a sequence starts, what RESTART WITH
+// means).
+template <class T>
+T ByEngineVersion(T fb3, T fb4) {
+  return EngineMajorVersion() >= 4 ? fb4 : fb3;
+}
+
 // A throwaway database made by `script` (file `file` in `dir`), attached in
 // UTF8 as SYSDBA on the embedded engine.
 class AttachedDatabase {
