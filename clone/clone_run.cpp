@@ -30,6 +30,7 @@
 #include "clone/script_file_guard.h"
 #include "clone/skipped_tables.h"
 #include "clone/target_rows.h"
+#include "db/client_version.h"
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/lost_connection.h"
@@ -182,6 +183,9 @@ class CloneRun {
   bool LearnTargetServer();
   // Settles the SQL dialect the run writes in and names objects for.
   void ChooseDialect();
+  // The major version of the server that reads the run's statements and
+  // scripts (TMetaDatabase::ReaderMajorVersion).
+  int ReaderMajorVersion(bool script_only);
   void LoadSchema();
   // False, with the objects named, when the copy must be written in dialect
   // 1 and some names cannot be written there.
@@ -408,10 +412,11 @@ CloneRun::Outcome CloneRun::Steps() {
 
   ChooseDialect();
   // Names are quoted as the schema loads, for the server that will read them.
-  reading_server_.emplace(script_only ? db::MajorVersion(source_->Info().firebird_version)
-                                      : target_server_.major);
+  const int reader = ReaderMajorVersion(script_only);
+  reading_server_.emplace(reader);
   LoadSchema();
   if (!NamesFitDialect()) return Outcome::kEndedEarly;
+  schema_->SetReaderMajorVersion(reader);
 
   if (!settings_.DumpFile.empty()) {
     std::string script;
@@ -616,6 +621,14 @@ void CloneRun::ChooseDialect() {
   // Names written bare where they can be serve both dialects; the pump's
   // statements address both databases.
   if (source_dialect == 1 || written_dialect_ == 1) dialect1_names_.emplace();
+}
+
+// The target's server (learnt before the target is touched), or the
+// source's for scripts without a target; 3 when neither says.
+int CloneRun::ReaderMajorVersion(bool script_only) {
+  const int major =
+      script_only ? db::MajorVersion(source_->Info().firebird_version) : target_server_.major;
+  return major == 0 ? 3 : major;
 }
 
 bool CloneRun::NamesFitDialect() {

@@ -4,14 +4,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tandelo::db {
 
 // The client library's own version text, such as "LI-V6.3.11.33637 Firebird 3.0".
 std::string ClientVersion();
-// The client library's major version: 3 for Firebird 3's, 4 for Firebird 4's.
-int ClientMajorVersion();
-
 // The major version of the client library whose header the program was
 // built with (FB_API_VER / 10): 3 for Firebird 3, 4 for Firebird 4.
 int BuiltClientMajorVersion();
@@ -20,5 +18,6 @@ int BuiltClientMajorVersion();
 // library tells it (IUtil::getClientVersion; isc_get_client_major_version
 // answers 6, the InterBase version, for every Firebird).
 int ClientMajorVersion();
+
 
 }  // namespace tandelo::db

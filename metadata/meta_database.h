@@ -99,6 +99,12 @@ class TMetaDatabase : public TMetaNode {
   // its script says so first.
   int SqlDialect() const { return FSqlDialect; }
   void SetSqlDialect(int dialect) { FSqlDialect = dialect; }
+  // The major version of the Firebird server that will read the tree's
+  // statements (the target's; the source's for scripts without a target):
+  // sequences start differently on 3 and on 4 (TSequenceRules). 3 unless
+  // set; the run sets it, the load does not.
+  int ReaderMajorVersion() const { return FReaderMajorVersion; }
+  void SetReaderMajorVersion(int major) { FReaderMajorVersion = major; }
 
   int DomainsCount() const { return ChildCount(kDomains); }
   TMetaDomain& Domains(int i) const;
@@ -195,6 +201,7 @@ class TMetaDatabase : public TMetaNode {
  private:
   TCharacterSet FDefaultCharset = TCharacterSet::csNONE;
   int FSqlDialect = 3;
+  int FReaderMajorVersion = 3;
   int32_t FLinger = 0;
   // Firebird's default for a new database; a source that cannot tell keeps it.
   int32_t FSweepInterval = 20000;

@@ -73,8 +73,9 @@ inline constexpr std::string_view kDomainQuery =
     "(FLD.RDB$SYSTEM_FLAG is null or FLD.RDB$SYSTEM_FLAG <> 1)";
 
 // Columns of one table or view; parameter 0: its catalogue name. An identity
-// column names its sequence, whose start value comes along; the last column
-// tells a system domain (RDB$USER) from the implicit domain of a plain type.
+// column names its sequence, whose initial value and increment come along;
+// the column before the increment tells a system domain (RDB$USER) from the
+// implicit domain of a plain type.
 inline constexpr std::string_view kColumnQuery =
     "select   FLD.RDB$FIELD_TYPE, FLD.RDB$FIELD_SCALE, FLD.RDB$FIELD_LENGTH, "
     "FLD.RDB$FIELD_PRECISION, FLD.RDB$CHARACTER_SET_ID, RFR.RDB$COLLATION_ID, "
@@ -82,7 +83,8 @@ inline constexpr std::string_view kColumnQuery =
     "RFR.RDB$FIELD_NAME, FLD.RDB$SEGMENT_LENGTH, RFR.RDB$NULL_FLAG, "
     "FLD.RDB$VALIDATION_SOURCE, FLD.RDB$DIMENSIONS, RFR.RDB$FIELD_SOURCE, "
     "FLD.RDB$COMPUTED_SOURCE, RDB$VALIDATION_SOURCE, RFR.RDB$IDENTITY_TYPE, "
-    "GEN.RDB$INITIAL_VALUE, RFR.RDB$GENERATOR_NAME, FLD.RDB$SYSTEM_FLAG from   "
+    "GEN.RDB$INITIAL_VALUE, RFR.RDB$GENERATOR_NAME, FLD.RDB$SYSTEM_FLAG, "
+    "GEN.RDB$GENERATOR_INCREMENT from   "
     "RDB$RELATIONS REL "
     "join RDB$RELATION_FIELDS RFR on (RFR.RDB$RELATION_NAME = "
     "REL.RDB$RELATION_NAME) join RDB$FIELDS FLD on (RFR.RDB$FIELD_SOURCE = "
@@ -344,25 +346,29 @@ class TMetaTableField : public TMetaField {
   bool IsIdentity() const { return FIdentityType >= 0; }
   // RDB$IDENTITY_TYPE: 0 ALWAYS, 1 BY DEFAULT; -1 for an ordinary column.
   int16_t IdentityType() const { return FIdentityType; }
+  // The initial value of the column's sequence, as stored.
   int64_t IdentityStart() const { return FIdentityStart; }
-  // Where the sequence stood when the schema was loaded.
+  int32_t IdentityIncrement() const { return FIdentityIncrement; }
+  // Where the sequence stood (its current value) when the schema was loaded.
   int64_t IdentityValue() const { return FIdentityValue; }
   const std::string& IdentitySequence() const { return FIdentitySequence; }
   // Reads where the column's sequence stands, with a statement of its own in
   // `transaction`; nothing for an ordinary column.
   void LoadIdentityValue(db::Transaction& transaction);
-  // "ALTER TABLE <table> ALTER COLUMN <column> RESTART WITH <value>;": puts
+  // "ALTER TABLE <table> ALTER COLUMN <column> RESTART WITH <n>;": puts
   // the sequence where it stood on the source, so that the next row
-  // continues after the rows copied with their own values.
+  // continues after the rows copied with their own values (n as the reader
+  // takes it, TSequenceRules).
   void SaveToRestartDDL(std::string& stream) const;
   std::string AsRestartDDL() const;
 
   // Plain setters, for tests.
   void SetNotNull(bool not_null) { FNotNull = not_null; }
-  void SetIdentity(int16_t type, int64_t start, int64_t value) {
+  void SetIdentity(int16_t type, int64_t start, int64_t value, int32_t increment = 1) {
     FIdentityType = type;
     FIdentityStart = start;
     FIdentityValue = value;
+    FIdentityIncrement = increment;
   }
   void SetDomainIndex(int32_t domain) { FDomain = domain; }
   void SetComputedSource(std::string source) {
@@ -393,7 +399,8 @@ class TMetaTableField : public TMetaField {
   bool FComputedAfterTables = false;
   std::vector<TArrayBound> FArrayBounds;
   int16_t FIdentityType = -1;       // -1: not an identity column
-  int64_t FIdentityStart = 0;       // START WITH of the column's sequence
+  int64_t FIdentityStart = 0;       // RDB$INITIAL_VALUE of the column's sequence
+  int32_t FIdentityIncrement = 1;   // its RDB$GENERATOR_INCREMENT
   int64_t FIdentityValue = 0;       // its value when loaded
   std::string FIdentitySequence;    // the sequence, catalogue form
 };

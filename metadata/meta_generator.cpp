@@ -1,5 +1,6 @@
 #include "metadata/meta_generator.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "db/ascii_text.h"
@@ -9,6 +10,38 @@
 #include "metadata/meta_field.h"
 
 namespace tandelo {
+
+// What the statements do on Firebird 3.0 and 4.0 servers (n: the number in
+// the statement, i: the increment; "current" is gen_id(s, 0), the initial
+// value RDB$INITIAL_VALUE):
+//
+//   statement                          Firebird 3             Firebird 4
+//   CREATE SEQUENCE s                  initial 0, current 0   initial 1, current 0
+//   CREATE SEQUENCE s START WITH n     initial n, current n   initial n, current n - i
+//   column GENERATED ... AS IDENTITY   as CREATE SEQUENCE     as CREATE SEQUENCE
+//   ALTER SEQUENCE s RESTART WITH n    initial n, current n   current n - i
+//   ALTER COLUMN c RESTART WITH n      current n              current n - i
+//   SET GENERATOR s TO n               current n              current n
+//
+// The next value is the current one plus the increment; where the table
+// names no initial value, the statement leaves it as it was. A copy keeps
+// the stored initial value (as gbak does), the increment and the current
+// value: START WITH unless the initial value is the reader's default, then
+// SET GENERATOR, or RESTART WITH for an identity column, whose sequence
+// belongs to the server.
+int64_t TSequenceRules::RestartWith(int64_t current, int64_t increment) const {
+  if (reader < 4) return current;
+  const bool overflows = increment > 0 ? current > INT64_MAX - increment
+                                       : current < INT64_MIN - increment;
+  return overflows ? current : current + increment;
+}
+
+TSequenceRules SequenceRules(const TMetaNode& node) {
+  const TMetaNode* root = &node;
+  while (root->Parent() != nullptr) root = root->Parent();
+  if (root->NodeType() != TMetaNodeType::MetaDatabase) return {};
+  return {static_cast<const TMetaDatabase*>(root)->ReaderMajorVersion()};
+}
 
 void TMetaGenerator::LoadGenerator(db::Transaction& transaction,
                                    std::string_view name) {
@@ -37,7 +70,8 @@ void TMetaGenerator::LoadGenerator(db::Transaction& transaction,
 void TMetaGenerator::SaveToCreateDDLNode(std::string& stream) const {
   stream += "CREATE GENERATOR ";
   stream += Name();
-  if (FInitialValue != 0) stream += " START WITH " + std::to_string(FInitialValue);
+  if (FInitialValue != SequenceRules(*this).DefaultInitialValue())
+    stream += " START WITH " + std::to_string(FInitialValue);
   if (FIncrement != 1) stream += " INCREMENT BY " + std::to_string(FIncrement);
   stream += ';';
 }

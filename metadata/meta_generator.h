@@ -4,10 +4,11 @@
 // The node hangs in the database's list 4. Its value is held in 64 bits, as
 // Firebird keeps it, so that the target's generator continues exactly where
 // the source's stood; a value cut short would hand out keys already in use.
-// Its start value and increment are kept too, so that a RESTART on the
+// Its initial value and increment are kept too, so that a RESTART on the
 // target and every NEXT VALUE behave as on the source.
 // The node renders CREATE GENERATOR and SET GENERATOR, separately or as two
-// lines; rendering cannot fail.
+// lines, for the server that reads them (TSequenceRules); rendering cannot
+// fail.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ class Statement;
 class Transaction;
 }  // namespace db
 
-// The user generators, in name order. Columns: 0 the name, 1 the start
+// The user generators, in name order. Columns: 0 the name, 1 the initial
 // value, 2 the increment.
 inline constexpr std::string_view kGeneratorListQuery =
     "select   RDB$GENERATOR_NAME, RDB$INITIAL_VALUE, RDB$GENERATOR_INCREMENT "
@@ -32,6 +33,26 @@ inline constexpr std::string_view kGeneratorListQuery =
     "GEN.RDB$GENERATOR_NAME starting with 'SQL$') and   "
     "((GEN.RDB$SYSTEM_FLAG is null) or (GEN.RDB$SYSTEM_FLAG <> 1)) order by   "
     "GEN.RDB$GENERATOR_NAME";
+
+// How a server of a major version starts and moves a sequence: Firebird 4
+// gives a new sequence the initial value 1 (3: 0), and its START WITH n and
+// RESTART WITH n make n the next value (3: the current one). SET GENERATOR
+// sets the current value on both. The findings in full are where the
+// statements are written (meta_generator.cpp).
+struct TSequenceRules {
+  int reader = 3;  // the major version of the server that reads the statements
+
+  // The initial value of a sequence created without START WITH.
+  int64_t DefaultInitialValue() const { return reader >= 4 ? 1 : 0; }
+  // The n of "RESTART WITH n" that leaves the sequence at `current`. A
+  // current value the statement cannot reach (the end of the 64 bits) is
+  // written as it is: such a sequence has no next value anyway.
+  int64_t RestartWith(int64_t current, int64_t increment) const;
+};
+
+// The rules for the server that reads the statements of `node`'s tree
+// (TMetaDatabase::ReaderMajorVersion); Firebird 3's outside a tree.
+TSequenceRules SequenceRules(const TMetaNode& node);
 
 class TMetaGenerator : public TMetaNode {
  public:
@@ -52,8 +73,9 @@ class TMetaGenerator : public TMetaNode {
   // start value and the increment.
   void LoadGenerator(db::Transaction& transaction, db::Statement& list);
 
-  // "CREATE GENERATOR <name>;", with " START WITH n" and " INCREMENT BY m"
-  // before the semicolon when they differ from 0 and 1.
+  // "CREATE GENERATOR <name>;", with " START WITH n" before the semicolon
+  // when the initial value differs from the reader's default, and
+  // " INCREMENT BY m" when the increment differs from 1.
   void SaveToCreateDDLNode(std::string& stream) const;
   // "SET GENERATOR <name> TO <value>;"
   void SaveToAlterDDLNode(std::string& stream) const;
@@ -80,7 +102,7 @@ class TMetaGenerator : public TMetaNode {
 
  private:
   int64_t FValue = 0;
-  int64_t FInitialValue = 0;  // START WITH
+  int64_t FInitialValue = 0;  // RDB$INITIAL_VALUE, as stored
   int32_t FIncrement = 1;     // INCREMENT BY
 };
 

@@ -102,12 +102,20 @@ select next value for S_BOTH S_BOTH_NEXT, next value for S_STEP S_STEP_NEXT
 commit;
 )";
 
-constexpr const char* kExpectedNextValues =
-    "T1_NEXT                         4\n"
-    "T2_NEXT                         103\n"
-    "TD_NEXT                         4\n"
-    "S_BOTH_NEXT                     20\n"
-    "S_STEP_NEXT                     -3\n";
+// Firebird 3 hands out START WITH + increment first (S_STEP starts at 0),
+// Firebird 4 START WITH itself (S_STEP starts at 1).
+std::string ExpectedNextValues() {
+  return test::ByEngineVersion<std::string>("T1_NEXT                         4\n"
+                                            "T2_NEXT                         103\n"
+                                            "TD_NEXT                         4\n"
+                                            "S_BOTH_NEXT                     20\n"
+                                            "S_STEP_NEXT                     -3\n",
+                                            "T1_NEXT                         4\n"
+                                            "T2_NEXT                         102\n"
+                                            "TD_NEXT                         3\n"
+                                            "S_BOTH_NEXT                     15\n"
+                                            "S_STEP_NEXT                     -1\n");
+}
 
 // Runs `script` through isql in a UTF-8 connection; isql may report nothing.
 std::string Isql(const std::string& database, const std::string& script) {
@@ -153,7 +161,7 @@ class FB3TypesCloneTest : public ::testing::Test {
   void ExpectTargetLikeSource() {
     EXPECT_EQ(Schema(Target()), Schema(Source()));
     EXPECT_EQ(Isql(Target(), kContentQuery), Isql(Source(), kContentQuery));
-    EXPECT_EQ(Lines(Isql(Target(), kNextValues)), kExpectedNextValues);
+    EXPECT_EQ(Lines(Isql(Target(), kNextValues)), ExpectedNextValues());
   }
 
   TempDir dir_;
@@ -215,10 +223,16 @@ TEST_F(FB3TypesCloneTest, ScriptBuildsTheSameSchemaOnAnEmptyDatabase) {
   CreateSource(empty, "");
   std::ifstream file(script, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(file)), {});
-  EXPECT_NE(text.find("/* IDENTITY COLUMNS */\r\n"
-                      "ALTER TABLE T1 ALTER COLUMN ID RESTART WITH 3;\r\n"
-                      "ALTER TABLE T2 ALTER COLUMN ID RESTART WITH 102;\r\n"
-                      "ALTER TABLE TD ALTER COLUMN ID RESTART WITH 3;\r\n\r\n"),
+  // RESTART WITH names the current value on Firebird 3, the next one on 4.
+  EXPECT_NE(text.find(test::ByEngineVersion<std::string>(
+                "/* IDENTITY COLUMNS */\r\n"
+                "ALTER TABLE T1 ALTER COLUMN ID RESTART WITH 3;\r\n"
+                "ALTER TABLE T2 ALTER COLUMN ID RESTART WITH 102;\r\n"
+                "ALTER TABLE TD ALTER COLUMN ID RESTART WITH 3;\r\n\r\n",
+                "/* IDENTITY COLUMNS */\r\n"
+                "ALTER TABLE T1 ALTER COLUMN ID RESTART WITH 4;\r\n"
+                "ALTER TABLE T2 ALTER COLUMN ID RESTART WITH 102;\r\n"
+                "ALTER TABLE TD ALTER COLUMN ID RESTART WITH 3;\r\n\r\n")),
             std::string::npos)
       << text;
   Isql(empty, text);
@@ -227,8 +241,10 @@ TEST_F(FB3TypesCloneTest, ScriptBuildsTheSameSchemaOnAnEmptyDatabase) {
   EXPECT_EQ(Lines(Isql(empty, "set list on;\n"
                               "insert into T2 (X) values (9) returning ID T2_NEXT;\n"
                               "select next value for S_BOTH S_BOTH_NEXT from RDB$DATABASE;\n")),
-            "T2_NEXT                         103\n"
-            "S_BOTH_NEXT                     20\n");
+            test::ByEngineVersion<std::string>("T2_NEXT                         103\n"
+                                               "S_BOTH_NEXT                     20\n",
+                                               "T2_NEXT                         102\n"
+                                               "S_BOTH_NEXT                     15\n"));
 }
 
 TEST_F(FB3TypesCloneTest, KOI8RSourceGivesAKOI8RTarget) {

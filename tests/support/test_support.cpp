@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "db/client_version.h"
+
 namespace tandelo::test {
 namespace {
 
@@ -274,6 +276,8 @@ std::string Firebird4::Isql(const std::string& database, const std::string& scri
   EXPECT_EQ(result.err, "") << "isql reported:\n" << result.err;
   return result.out;
 }
+
+int EngineMajorVersion() { return db::ClientMajorVersion(); }
 
 void CreateEmployeeDatabase(const std::string& path, const std::string& password,
                             const std::string& version) {
