@@ -1,5 +1,6 @@
 #include "db/client_version.h"
 
+#include <firebird/Interface.h>
 #include <ibase.h>
 
 namespace tandelo::db {
@@ -10,6 +11,13 @@ std::string ClientVersion() {
   char text[256] = {};
   isc_get_client_version(text);
   return text;
+}
+
+int ClientMajorVersion() {
+  // The major version in the high byte, the minor in the low one.
+  const unsigned version =
+      Firebird::fb_get_master_interface()->getUtilInterface()->getClientVersion();
+  return static_cast<int>(version >> 8);
 }
 
 }  // namespace tandelo::db

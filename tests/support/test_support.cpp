@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "db/client_version.h"
+
 namespace tandelo::test {
 namespace {
 
@@ -37,6 +39,8 @@ void WriteFile(const std::string& path, const std::string& content) {
 }
 
 }  // namespace
+
+int FirebirdMajorVersion() { return db::ClientMajorVersion(); }
 
 std::string SqlLiteral(const std::string& text) {
   std::string quoted = "'";
