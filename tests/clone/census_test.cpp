@@ -341,6 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutKind{"mappings",
                     "create mapping M_ANY using plugin Srp from any user to user GUEST;",
                     "Census: Mapping M_ANY is missing in the copy"},
+        // Named by its object alone, as Firebird 3 and 4 number its type
+        // differently.
+        LeftOutKind{"database grants", "grant create table to user BOB;",
+                    "Census: Privilege C on SQL$TABLES to user BOB is missing in the copy"},
         LeftOutKind{"default collations",
                     "alter character set UTF8 set default collation UNICODE_CI;",
                     "Census: Character set UTF8: default collation: source UNICODE_CI, "
