@@ -719,6 +719,10 @@ void CloneRun::CreateTarget() {
   ReattachTarget(data_charset_);
   target_->SetSweepInterval(std::nullopt);
   target_->SetPageBuffers(0);
+  // Firebird 4 stores the count in the header but, as long as the attachment
+  // that stored it keeps the database open, reports its smallest cache to
+  // every attachment that asks: opened again, the copy reports what it keeps.
+  if (source_info.stored_page_buffers > 0) ReattachTarget(data_charset_);
 }
 
 void CloneRun::WriteReport(std::string_view title, db::Connection& connection,

@@ -20,4 +20,10 @@ int BuiltClientMajorVersion();
 int ClientMajorVersion();
 
 
+// The major version of Firebird the client library belongs to (3 for
+// Firebird 3.0, 4 for Firebird 4.0), which is also that of the engine it
+// loads to open a database inside this process. Not the number in the
+// version text above, which counts the library's interface.
+int ClientMajorVersion();
+
 }  // namespace tandelo::db

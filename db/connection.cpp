@@ -4,6 +4,7 @@
 
 #include <ibase.h>
 
+#include "db/client_version.h"
 #include "db/database_error.h"
 #include "db/statement.h"
 #include "db/status.h"
@@ -38,6 +39,13 @@ std::string FirstCountedString(const char* data, int length) {
 // hold one.
 bool NamesServer(std::string_view connection_string) {
   return connection_string.find(':') != std::string_view::npos;
+}
+
+// The provider plugin of the engine that comes with this client library:
+// Firebird 3's is Engine12, Firebird 4's (and 5's) Engine13.
+std::string_view EngineProvider() {
+  static const int major = ClientMajorVersion();
+  return major <= 3 ? "Engine12" : "Engine13";
 }
 
 }  // namespace
@@ -90,7 +98,9 @@ std::vector<char> Connection::ParameterBuffer(bool no_db_triggers, bool embedded
   if (embedded_cache) {
     // Per attachment: the client library takes the provider list from it,
     // the engine the settings it allows per database.
-    std::string config = "Providers=Engine12\nDefaultDbCachePages=";
+    std::string config = "Providers=";
+    config += EngineProvider();
+    config += "\nDefaultDbCachePages=";
     config += std::to_string(embedded_cache_pages_);
     AppendString(dpb, isc_dpb_config, config);
   }

@@ -346,10 +346,14 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"},
     // Every grant but those the server makes by itself: for an object's
     // owner (who differs when another user makes the copy) and, with no
-    // grantor, on the system's own objects.
+    // grantor, on the system's own objects. A DDL privilege is named by its
+    // object alone (SQL$TABLES), whose type Firebird 4 numbers one higher
+    // than Firebird 3.
     {"Privilege", "%1 on %2%3 to %4%5", 5, census_detail::kPrivilege,
-     "select trim(U.RDB$PRIVILEGE), " TANDELO_CENSUS_OBJECT_TYPE("U.RDB$OBJECT_TYPE")
-     " || trim(U.RDB$RELATION_NAME), coalesce('.' || trim(U.RDB$FIELD_NAME), ''), "
+     "select trim(U.RDB$PRIVILEGE), iif(U.RDB$OBJECT_TYPE >= 20 and "
+     "U.RDB$RELATION_NAME starting with 'SQL$', '', "
+     TANDELO_CENSUS_OBJECT_TYPE("U.RDB$OBJECT_TYPE") ") || trim(U.RDB$RELATION_NAME), "
+     "coalesce('.' || trim(U.RDB$FIELD_NAME), ''), "
      // Firebird 3 has no roles granted to roles: there a role granted to a
      // name that is a role's went to a user of that name, which Firebird 4
      // (and a restore there) reads as the role.

@@ -1,5 +1,6 @@
 #include "metadata/meta_database_grant.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <vector>
@@ -13,12 +14,29 @@ namespace tandelo {
 namespace {
 
 constexpr int32_t kExceptionObject = 7, kSequenceObject = 14;
-constexpr int32_t kDatabaseObject = 20, kLastDdlObject = 32;
 
-// The kinds of the DDL privileges, by object type from 20 on.
-constexpr std::array<std::string_view, kLastDdlObject - kDatabaseObject + 1> kDdlKinds = {
-    "DATABASE", "TABLE",  "VIEW",      "PROCEDURE", "FUNCTION",      "PACKAGE",   "GENERATOR",
-    "DOMAIN",   "EXCEPTION", "ROLE",   "CHARACTER SET", "COLLATION", "FILTER"};
+// The kinds of the DDL privileges, by the name of their object; the first
+// is the database itself.
+struct TDdlKind {
+  std::string_view Object;  // RDB$RELATION_NAME of the privilege
+  std::string_view Kind;    // as GRANT names it
+};
+constexpr std::array<TDdlKind, 13> kDdlKinds = {{
+    {"SQL$DATABASE", "DATABASE"},
+    {"SQL$TABLES", "TABLE"},
+    {"SQL$VIEWS", "VIEW"},
+    {"SQL$PROCEDURES", "PROCEDURE"},
+    {"SQL$FUNCTIONS", "FUNCTION"},
+    {"SQL$PACKAGES", "PACKAGE"},
+    {"SQL$GENERATORS", "GENERATOR"},
+    {"SQL$DOMAINS", "DOMAIN"},
+    {"SQL$EXCEPTIONS", "EXCEPTION"},
+    {"SQL$ROLES", "ROLE"},
+    {"SQL$CHARSETS", "CHARACTER SET"},
+    {"SQL$COLLATIONS", "COLLATION"},
+    {"SQL$FILTERS", "FILTER"},
+}};
+constexpr int32_t kFirstDdlObject = 20;  // Firebird 3's; Firebird 4's is one more
 
 constexpr int32_t kWithGrantOption = 1;
 
@@ -45,9 +63,13 @@ std::string DatabasePrivilegeText(const TDatabaseGrantRow& row) {
                                                          : "USAGE ON EXCEPTION ") +
            MetaQuote(row.ObjectName);
   }
-  if (row.ObjectType < kDatabaseObject || row.ObjectType > kLastDdlObject) Unsupported(row);
-  const std::string kind(kDdlKinds[static_cast<size_t>(row.ObjectType - kDatabaseObject)]);
-  const bool database = row.ObjectType == kDatabaseObject;
+  if (row.ObjectType < kFirstDdlObject) Unsupported(row);
+  const auto found = std::find_if(kDdlKinds.begin(), kDdlKinds.end(), [&](const TDdlKind& kind) {
+    return kind.Object == row.ObjectName;
+  });
+  if (found == kDdlKinds.end()) Unsupported(row);
+  const std::string kind(found->Kind);
+  const bool database = found == kDdlKinds.begin();
   switch (row.Grant.Privilege) {
     case 'C':
       if (database) Unsupported(row);

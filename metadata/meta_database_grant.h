@@ -20,14 +20,17 @@ namespace tandelo {
 class TMetaDatabase;
 
 // USAGE on the exceptions (object type 7) and sequences (14), and the DDL
-// privileges (object types 20 to 32, each naming a kind through a
-// relation name such as SQL$TABLES). Columns: 0 user, 1 grantor,
-// 2 privilege, 3 grant option, 4 user type, 5 object type, 6 object name.
+// privileges, each naming a kind through a relation name such as
+// SQL$TABLES. Their object types start at 20 in Firebird 3 and at 21 in
+// Firebird 4, where 20 is taken; the name tells the kind in both.
+// Columns: 0 user, 1 grantor, 2 privilege, 3 grant option, 4 user type,
+// 5 object type, 6 object name.
 inline constexpr std::string_view kDatabaseGrantQuery =
     "select   RDB$USER, RDB$GRANTOR, RDB$PRIVILEGE, RDB$GRANT_OPTION, "
     "RDB$USER_TYPE, RDB$OBJECT_TYPE, RDB$RELATION_NAME from   "
     "RDB$USER_PRIVILEGES where   (RDB$USER <> RDB$GRANTOR) and   "
-    "(RDB$OBJECT_TYPE in (7, 14) or RDB$OBJECT_TYPE between 20 and 32) "
+    "(RDB$OBJECT_TYPE in (7, 14) or (RDB$OBJECT_TYPE >= 20 and "
+    "RDB$RELATION_NAME starting with 'SQL$')) "
     "order by   RDB$OBJECT_TYPE, RDB$RELATION_NAME, RDB$PRIVILEGE, "
     "RDB$GRANT_OPTION, RDB$USER_TYPE, RDB$USER, RDB$GRANTOR";
 
@@ -57,7 +60,7 @@ struct TDatabaseGrantRow {
 
 // The privilege text of one row ("USAGE ON EXCEPTION E", "ALTER ANY VIEW",
 // "DROP DATABASE"); raises std::runtime_error "Unsupported GRANT PRIVILEGE
-// %s" for a letter or object type it does not know.
+// %s" for a letter, object type or DDL object name it does not know.
 std::string DatabasePrivilegeText(const TDatabaseGrantRow& row);
 
 // Appends to `database`'s grant list one node per privilege and option,

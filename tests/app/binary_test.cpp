@@ -30,13 +30,16 @@ TEST(BinaryTest, NoArgumentsListTheMissingOptions) {
 // -version answers whatever else the command line lacks: no source or
 // target is needed to ask which program and client library are installed.
 TEST(BinaryTest, VersionNamesTheProgramAndTheClientLibrary) {
+  // The library's text names the Firebird it belongs to, such as
+  // "LI-V6.3.5.3140 Firebird 4.0".
+  const std::regex expected("tandelo [0-9]+\\.[0-9]+\\.[0-9]+\r\n"
+                            "Firebird client library [^\r\n]*Firebird " +
+                            std::to_string(test::FirebirdMajorVersion()) +
+                            "\\.[0-9]+[^\r\n]*\r\n");
   for (const char* spelling : {"-version", "-z", "/version"}) {
     SCOPED_TRACE(spelling);
     test::ProcessResult result = test::RunTandelo({spelling});
-    EXPECT_TRUE(std::regex_match(result.out,
-                                 std::regex("tandelo [0-9]+\\.[0-9]+\\.[0-9]+\r\n"
-                                            "Firebird client library [^\r\n]*Firebird 3\\.0[^\r\n]*\r\n")))
-        << result.out;
+    EXPECT_TRUE(std::regex_match(result.out, expected)) << result.out;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, 0);
   }

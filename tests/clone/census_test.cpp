@@ -253,22 +253,27 @@ TEST_F(CensusTest, ACensusThatCannotReadTheCopyFailsTheRun) {
 // The settings a database keeps in its header are compared too. An
 // attachment stores page buffers only when it opens the database alone,
 // which the census of a run never does, so this compares two databases
-// directly.
+// directly. The census attaches once the count is stored: Firebird 4
+// reports its smallest cache instead while the database stays open from the
+// attachment that stored the count.
 TEST(CensusCatalogueTest, PageBuffersInTheHeaderAreCompared) {
   TempDir dir;
   const std::string source = dir.File("source.fdb");
   const std::string copy = dir.File("copy.fdb");
   test::CreateDatabase(source);
   test::CreateDatabase(copy);
-  auto attach = [](db::Connection& connection, const std::string& path, int32_t buffers) {
+  auto attach = [](db::Connection& connection, const std::string& path) {
     connection.SetDatabaseName(path);
     connection.SetUserName("SYSDBA");
-    connection.SetPageBuffers(buffers);
     connection.Attach();
   };
   db::Connection source_connection, copy_connection;
-  attach(source_connection, source, 0);
-  attach(copy_connection, copy, 300);
+  copy_connection.SetPageBuffers(300);
+  attach(copy_connection, copy);
+  copy_connection.Detach();
+  copy_connection.SetPageBuffers(0);
+  attach(source_connection, source);
+  attach(copy_connection, copy);
 
   EXPECT_EQ(Lines(CompareCatalogues(source_connection, copy_connection)),
             "Census: Database settings: page buffers: source 0, copy 300\n");
@@ -336,6 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutKind{"mappings",
                     "create mapping M_ANY using plugin Srp from any user to user GUEST;",
                     "Census: Mapping M_ANY is missing in the copy"},
+        // Named by its object alone, as Firebird 3 and 4 number its type
+        // differently.
+        LeftOutKind{"database grants", "grant create table to user BOB;",
+                    "Census: Privilege C on SQL$TABLES to user BOB is missing in the copy"},
         LeftOutKind{"default collations",
                     "alter character set UTF8 set default collation UNICODE_CI;",
                     "Census: Character set UTF8: default collation: source UNICODE_CI, "

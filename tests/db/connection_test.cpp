@@ -40,8 +40,10 @@ TEST(ConnectionTest, CreateReportsPageSizeAndVersionsAndDefaultCharset) {
 
   DatabaseInfo info = connection.Info();
   EXPECT_EQ(info.page_size, 8192);
-  EXPECT_NE(info.version.find("Firebird 3"), std::string::npos) << info.version;
-  EXPECT_EQ(info.firebird_version.rfind("LI-V3", 0), 0u) << info.firebird_version;
+  // The engine inside this process is of the client library's version.
+  const std::string major = std::to_string(test::FirebirdMajorVersion());
+  EXPECT_NE(info.version.find("Firebird " + major + "."), std::string::npos) << info.version;
+  EXPECT_EQ(info.firebird_version.rfind("LI-V" + major + ".", 0), 0u) << info.firebird_version;
   EXPECT_EQ(DefaultCharsetOf(connection), "WIN1251");
 }
 

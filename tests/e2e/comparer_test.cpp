@@ -3,6 +3,7 @@
 // blob byte, one array element, one row, one generator or one schema detail
 // is reported, and an exact copy is not.
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,12 @@ TEST_F(ComparerTest, AnExactCopyShowsNoDifference) {
 }
 
 TEST_F(ComparerTest, EveryChangedValueIsReported) {
+  // Firebird 3 restarts an identity at the value given, Firebird 4 one
+  // step before it, so that the next row takes the value.
+  const std::string restarted = FirebirdMajorVersion() >= 4 ? "49" : "50";
   const struct {
     const char* change;
-    const char* reported;  // part of the difference line
+    std::string reported;  // part of the difference line
   } cases[] = {
       {"update T set S = 'onE' where ID = 1;", "T row 0 column S"},
       {"update T set S = null where ID = 2;", "T row 1 column S: expected [], got NULL"},
@@ -86,7 +90,7 @@ TEST_F(ComparerTest, EveryChangedValueIsReported) {
       {"delete from NO_KEY where M = 'a' rows 1;", "NO_KEY: rows from row 1 are missing"},
       {"set generator G_ONE to 78;", "generator G_ONE: expected 77, got 78"},
       {"alter table COUNTED alter column ID restart with 50;",
-       "generator identity of COUNTED.ID: expected 1, got 50"},
+       "generator identity of COUNTED.ID: expected 1, got " + restarted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);

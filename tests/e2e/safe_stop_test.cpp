@@ -216,13 +216,21 @@ TEST(DiskFullTest, TheRunEndsWithOneLineAndLeavesNoFullCloneBehind) {
       << Tail(pump_only.out);
   EXPECT_TRUE(Contains(pump_only.out, "The target database " + kept + " was kept as it is, with the "))
       << Tail(pump_only.out);
-  // The triggers got their state back; the empty table that names them
-  // while they are off could not be dropped from the full disk, and the run
-  // says so (the next run finds it empty and drops it).
-  EXPECT_TRUE(Contains(pump_only.out, "Cannot drop TANDELO$INACTIVE_TRIGGERS from the target"))
+  // The triggers got their state back. Firebird 3 cannot drop the empty
+  // table that names them while they are off from the full disk, and the
+  // run says so (the next run finds it empty and drops it); Firebird 4
+  // finds the room to drop it, and there is nothing to say.
+  const bool marker_stays = FirebirdMajorVersion() < 4;
+  EXPECT_EQ(Contains(pump_only.out, "Cannot drop TANDELO$INACTIVE_TRIGGERS from the target"),
+            marker_stays)
       << Tail(pump_only.out);
-  EXPECT_EQ(pump_only.err, "--- 2 error(s) ! ---\r\n") << Tail(pump_only.out);
+  EXPECT_EQ(pump_only.err, marker_stays ? "--- 2 error(s) ! ---\r\n" : "--- 1 error(s) ! ---\r\n")
+      << Tail(pump_only.out);
   EXPECT_TRUE(fs::exists(kept));
+  EXPECT_EQ(Contains(RunIsql(kept, "select RDB$RELATION_NAME from RDB$RELATIONS\n"
+                                   "where RDB$RELATION_NAME = 'TANDELO$INACTIVE_TRIGGERS';\n"),
+                     "TANDELO$INACTIVE_TRIGGERS"),
+            marker_stays);
   EXPECT_EQ(TakeSnapshot(source), before) << "the source changed";
 }
 

@@ -36,6 +36,11 @@ TEST(DatabaseGrantTest, EachRowKindGivesItsPrivilegeText) {
            Case{Row('C', 32, "SQL$FILTERS"), "CREATE FILTER"},
            Case{Row('L', 20, "SQL$DATABASE"), "ALTER DATABASE"},
            Case{Row('O', 20, "SQL$DATABASE"), "DROP DATABASE"},
+           // Firebird 4 numbers these object types one higher: the name tells.
+           Case{Row('C', 22, "SQL$TABLES"), "CREATE TABLE"},
+           Case{Row('L', 24, "SQL$PROCEDURES"), "ALTER ANY PROCEDURE"},
+           Case{Row('C', 33, "SQL$FILTERS"), "CREATE FILTER"},
+           Case{Row('O', 21, "SQL$DATABASE"), "DROP DATABASE"},
        }) {
     EXPECT_EQ(DatabasePrivilegeText(c.row), c.text);
   }

@@ -4,6 +4,7 @@
 // texts.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,19 @@ constexpr std::string_view kSchemaText =
     "select ID, \"Type\" from \"ORDER\"\r\n"
     ";\r\n";
 
+// kSchemaText as the Firebird under test renders it. Firebird 3 gives
+// TOTAL's product a NUMERIC(18,2) of sub-type 0, which no declaration makes,
+// so its type is left to the expression; Firebird 4 gives it a
+// NUMERIC(38,2) of sub-type 1, as declared, and the type is written out.
+std::string ExpectedSchemaText() {
+  std::string text(kSchemaText);
+  if (test::FirebirdMajorVersion() >= 4) {
+    constexpr std::string_view kDerived = "   TOTAL COMPUTED BY";
+    text.replace(text.find(kDerived), kDerived.size(), "   TOTAL NUMERIC(38,2) COMPUTED BY");
+  }
+  return text;
+}
+
 class TableLoadingTest : public ::testing::Test {
  protected:
   test::TempDir dir_;
@@ -270,7 +284,7 @@ TEST_F(TableLoadingTest, SchemaLoadsAndRendersAsItWasDeclared) {
   test::CreateDatabase(path, kSchema);
   LoadedSchema source(path);
   TMetaDatabase& database = source.Load();
-  EXPECT_EQ(SchemaText(database), kSchemaText);
+  EXPECT_EQ(SchemaText(database), ExpectedSchemaText());
 
   // What the loaders recorded beside the texts.
   const TMetaTable& order = database.Tables(1);
@@ -294,7 +308,7 @@ TEST_F(TableLoadingTest, RecreatedSchemaLoadsBackTheSame) {
   LoadedSchema source(source_path);
   RunOn(target_path, CreationStatements(source.Load()));
   LoadedSchema target(target_path);
-  EXPECT_EQ(SchemaText(target.Load()), kSchemaText);
+  EXPECT_EQ(SchemaText(target.Load()), ExpectedSchemaText());
 }
 
 TEST_F(TableLoadingTest, EngineDomainsAreLeftOut) {

@@ -24,6 +24,11 @@ namespace tandelo::test {
 // `text` as an SQL string literal: between single quotes, inner ones doubled.
 std::string SqlLiteral(const std::string& text);
 
+// The major version of Firebird the tests run with (3 or 4): that of the
+// client library this build links, whose embedded engine and tools make and
+// open the tests' databases. An expectation that differs by version asks it.
+int FirebirdMajorVersion();
+
 // The whole content of a file, byte for byte; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 // The lines, each ended by a line feed, for readable failure messages.
