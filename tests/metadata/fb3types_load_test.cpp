@@ -63,7 +63,7 @@ class FB3TypesLoadTest : public ::testing::Test {
     schema.replace(schema.find("EXTFILE"), 7, dir_->File("ext.dat"));
     test::CreateDatabase(dir_->File("source.fdb"), schema, "UTF8");
     database_ = Load(dir_->File("source.fdb"), TOIDDatabases::All()).release();
-    database_->SetReaderMajorVersion(test::EngineMajorVersion());
+    database_->SetReaderMajorVersion(test::FirebirdMajorVersion());
   }
   static void TearDownTestSuite() {
     delete database_;

@@ -20,7 +20,7 @@ using test::AttachedDatabase;
 // The generators of the database, as the schema load reads them, with
 // statements for a server of the engine's version.
 void LoadGenerators(db::Connection& connection, TMetaDatabase& database) {
-  database.SetReaderMajorVersion(test::EngineMajorVersion());
+  database.SetReaderMajorVersion(test::FirebirdMajorVersion());
   db::Transaction transaction(connection, db::TransactionOptions::ReadOnlySnapshot());
   db::Statement list(transaction);
   list.SetSQL(std::string(kGeneratorListQuery));

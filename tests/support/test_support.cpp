@@ -49,8 +49,6 @@ void WriteFile(const std::string& path, const std::string& content) {
 
 }  // namespace
 
-int FirebirdMajorVersion() { return db::ClientMajorVersion(); }
-
 std::string SqlLiteral(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
@@ -278,8 +276,6 @@ std::string Firebird4::Isql(const std::string& database, const std::string& scri
   EXPECT_EQ(result.err, "") << "isql reported:\n" << result.err;
   return result.out;
 }
-
-int EngineMajorVersion() { return db::ClientMajorVersion(); }
 
 void CreateEmployeeDatabase(const std::string& path, const std::string& password,
                             const std::string& version) {

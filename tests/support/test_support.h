@@ -131,16 +131,12 @@ inline constexpr const char* kNoFirebird4 =
     "no Firebird 4 server: set TANDELO_FB4_SERVER_PORT, TANDELO_FB4_SERVER_DIR, "
     "TANDELO_FB4_SERVER_PASSWORD and TANDELO_FB4_RUN";
 
-// The major version of the Firebird the tests of this build run against:
-// the client library's, whose engine makes and reads the throwaway
-// databases and whose version's server scripts/test starts for the lane.
-int EngineMajorVersion();
 // `fb3` on a Firebird 3 engine, `fb4` on a later one: for the expectations
 // that differ by version alone (where a sequence starts, what RESTART WITH
 // means).
 template <class T>
 T ByEngineVersion(T fb3, T fb4) {
-  return EngineMajorVersion() >= 4 ? fb4 : fb3;
+  return FirebirdMajorVersion() >= 4 ? fb4 : fb3;
 }
 
 // A throwaway database made by `script` (file `file` in `dir`), attached in
