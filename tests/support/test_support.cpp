@@ -49,6 +49,8 @@ void WriteFile(const std::string& path, const std::string& content) {
 
 }  // namespace
 
+int FirebirdMajorVersion() { return db::ClientMajorVersion(); }
+
 std::string SqlLiteral(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
