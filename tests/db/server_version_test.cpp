@@ -52,7 +52,7 @@ TEST(ServerVersionTest, AServerTellsItsOwnVersionUnderEverySpellingOfItsAddress)
     int major;
   };
   std::optional<test::Firebird4> fb4 = test::Firebird4Server();
-  const Side sides[] = {{test::Server(), 3},
+  const Side sides[] = {{test::Server(), test::FirebirdMajorVersion()},
                         {fb4 ? std::optional(fb4->server) : std::nullopt, 4}};
   int asked = 0;
   for (const Side& side : sides) {
