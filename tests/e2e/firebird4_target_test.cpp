@@ -198,6 +198,9 @@ TEST_F(Firebird4TargetTest, PagesOf32KiBAreMadeByFirebird4Only) {
 // What a run with -ps 32768 says when the target's server is Firebird 3, and
 // that it leaves an existing target as it was.
 TEST(Firebird3PageSizeTest, PagesOf32KiBAreRefusedBeforeTheTargetIsTouched) {
+  if (FirebirdMajorVersion() >= 4)
+    GTEST_SKIP() << "the embedded engine of this build is Firebird " << FirebirdMajorVersion()
+                 << ", which makes pages of 32 KiB";
   TempDir dir;
   const std::string source = dir.File("source.fdb");
   CreateDatabaseFromScript(source, "UTF8", "create table T (A integer);\n");
