@@ -82,10 +82,10 @@ class UpgradeTest : public ::testing::TestWithParam<UpgradeSource> {
   void GbakRoute(const std::string& copy) {
     std::string backup;
     if (fb3_) {
-      const std::string file = source_.substr(source_.find(':') + 1);
-      backup = "gbak -b -se " + ShellQuote(fb3_->Remote("").substr(0, fb3_->Remote("").find(':'))) +
-               ":service_mgr -user SYSDBA -password " + ShellQuote(fb3_->password) + " " +
-               ShellQuote(file) + " stdout";
+      const size_t colon = source_.find(':');
+      backup = "gbak -b -se " + ShellQuote(source_.substr(0, colon) + ":service_mgr") +
+               " -user SYSDBA -password " + ShellQuote(fb3_->password) + " " +
+               ShellQuote(source_.substr(colon + 1)) + " stdout";
     } else {
       backup = "gbak -b -user SYSDBA " + ShellQuote(source_) + " stdout";
     }

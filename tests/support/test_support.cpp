@@ -250,15 +250,11 @@ std::optional<std::vector<std::string>> Fb4Tool(std::vector<std::string> argv) {
 }
 
 std::optional<Firebird4> Firebird4Server() {
-  const char* port = std::getenv("TANDELO_FB4_SERVER_PORT");
-  const char* dir = std::getenv("TANDELO_FB4_SERVER_DIR");
-  const char* password = std::getenv("TANDELO_FB4_SERVER_PASSWORD");
-  const char* run = std::getenv("TANDELO_FB4_RUN");
-  if (!port || !dir || !password || !run || !*port || !*dir || !*run) return std::nullopt;
-  Firebird4 fb4{TestServer{dir, "SYSDBA", password, port}, {}};
-  std::istringstream words(run);
-  for (std::string word; words >> word;) fb4.run.push_back(word);
-  return fb4;
+  std::optional<TestServer> server = Fb4Server();
+  std::optional<std::vector<std::string>> run = Fb4Tool({});
+  // Only where Firebird 4 is not this build's own: its tools behind a prefix.
+  if (!server || !run || run->empty()) return std::nullopt;
+  return Firebird4{*std::move(server), *std::move(run)};
 }
 
 ProcessResult Firebird4::Tool(const std::string& tool, const std::vector<std::string>& args) const {
