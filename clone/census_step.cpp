@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "db/connection.h"
-#include "metadata/census.h"
+#include "metadata/census/census.h"
 
 namespace tandelo {
 namespace {

@@ -39,14 +39,14 @@
 #include "db/stored_settings.h"
 #include "db/text_codec.h"
 #include "db/transaction.h"
-#include "metadata/dialect1_names.h"
-#include "metadata/identifier_quoting.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
-#include "metadata/meta_generator.h"
-#include "metadata/meta_table.h"
-#include "metadata/object_kinds.h"
-#include "metadata/pump_order.h"
+#include "metadata/kinds/object_kinds.h"
+#include "metadata/names/identifier_quoting.h"
+#include "metadata/nodes/dialect1_names.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
+#include "metadata/nodes/meta_generator.h"
+#include "metadata/nodes/meta_table.h"
+#include "metadata/orders/pump_order.h"
 
 namespace tandelo {
 namespace {

@@ -19,13 +19,13 @@
 #include "db/lost_connection.h"
 #include "db/row_reader.h"
 #include "db/transaction.h"
-#include "metadata/check_reads.h"
-#include "metadata/meta_constraint.h"
-#include "metadata/identifier_quoting.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
-#include "metadata/meta_table.h"
-#include "metadata/pump_order.h"
+#include "metadata/names/identifier_quoting.h"
+#include "metadata/nodes/check_reads.h"
+#include "metadata/nodes/meta_constraint.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
+#include "metadata/nodes/meta_table.h"
+#include "metadata/orders/pump_order.h"
 
 namespace tandelo {
 namespace {

@@ -7,8 +7,8 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/identifier_quoting.h"
-#include "metadata/meta_field.h"
+#include "metadata/names/identifier_quoting.h"
+#include "metadata/nodes/meta_field.h"
 
 namespace tandelo {
 namespace {

@@ -1,9 +1,9 @@
 #include "clone/pump_sql.h"
 
-#include "metadata/identifier_quoting.h"
-#include "metadata/meta_constraint.h"
-#include "metadata/meta_field.h"
-#include "metadata/meta_table.h"
+#include "metadata/names/identifier_quoting.h"
+#include "metadata/nodes/meta_constraint.h"
+#include "metadata/nodes/meta_field.h"
+#include "metadata/nodes/meta_table.h"
 
 namespace tandelo {
 

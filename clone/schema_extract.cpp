@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "clone/console_log.h"
-#include "metadata/identifier_quoting.h"
-#include "metadata/meta_database.h"
-#include "metadata/object_kinds.h"
+#include "metadata/kinds/object_kinds.h"
+#include "metadata/names/identifier_quoting.h"
+#include "metadata/nodes/meta_database.h"
 
 namespace tandelo {
 namespace {

@@ -6,10 +6,10 @@
 #include "db/database_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/meta_constraint.h"
-#include "metadata/meta_field.h"
-#include "metadata/meta_table.h"
-#include "metadata/pump_order.h"
+#include "metadata/nodes/meta_constraint.h"
+#include "metadata/nodes/meta_field.h"
+#include "metadata/nodes/meta_table.h"
+#include "metadata/orders/pump_order.h"
 
 namespace tandelo {
 namespace {

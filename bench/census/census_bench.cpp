@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/connection.h"
-#include "metadata/census.h"
+#include "metadata/census/census.h"
 
 namespace {
 

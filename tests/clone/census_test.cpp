@@ -18,8 +18,8 @@
 #include "clone/clone_run.h"
 #include "db/connection.h"
 #include "db/transaction.h"
-#include "metadata/census.h"
-#include "metadata/object_kinds.h"
+#include "metadata/census/census.h"
+#include "metadata/kinds/object_kinds.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {

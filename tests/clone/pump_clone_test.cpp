@@ -9,7 +9,7 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/identifier_quoting.h"
+#include "metadata/names/identifier_quoting.h"
 #include "tests/clone/pump_fixture.h"
 
 namespace tandelo {

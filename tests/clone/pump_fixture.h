@@ -16,7 +16,7 @@
 #include "db/raw_insert.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/meta_database.h"
+#include "metadata/nodes/meta_database.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo::test {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_constraint.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_constraint.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
+#include "metadata/nodes/meta_table.h"
 
 namespace tandelo {
 namespace {

@@ -15,7 +15,7 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/field_types.h"
+#include "metadata/nodes/field_types.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo::test {

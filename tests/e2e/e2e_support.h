@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/meta_field.h"
+#include "metadata/nodes/meta_field.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo::test {

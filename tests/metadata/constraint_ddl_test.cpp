@@ -1,7 +1,7 @@
 // The statements that add keys, indices and checks to a table: unnamed and
 // named constraints, the USING INDEX clause with and without the full text,
 // referential actions, inactive and expression indices.
-#include "metadata/meta_constraint.h"
+#include "metadata/nodes/meta_constraint.h"
 
 #include <stdexcept>
 

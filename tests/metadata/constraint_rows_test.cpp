@@ -1,7 +1,7 @@
 // How the rows of the key, index, foreign-key and check queries become
 // nodes: grouping consecutive rows of one name, column positions and flags,
 // names into node form, index order and flags, and failing look-ups.
-#include "metadata/meta_constraint.h"
+#include "metadata/nodes/meta_constraint.h"
 
 #include <stdexcept>
 #include <vector>

@@ -1,14 +1,14 @@
 // Privileges that belong to no table or routine, and mappings: the
 // statement each catalogue row gives back, and how rows group into grants.
-#include "metadata/meta_database_grant.h"
+#include "metadata/nodes/meta_database_grant.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
-#include "metadata/meta_database.h"
-#include "metadata/meta_mapping.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_mapping.h"
 
 namespace tandelo {
 namespace {

@@ -1,9 +1,9 @@
 // Exception nodes: CREATE EXCEPTION with the message as an SQL literal.
-#include "metadata/meta_exception.h"
+#include "metadata/nodes/meta_exception.h"
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
+#include "metadata/nodes/meta_database.h"
 
 namespace tandelo {
 namespace {

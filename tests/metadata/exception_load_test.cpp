@@ -1,12 +1,12 @@
 // Exceptions read from a real database and replayed on a target.
-#include "metadata/meta_exception.h"
+#include "metadata/nodes/meta_exception.h"
 
 #include <gtest/gtest.h>
 
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/meta_database.h"
+#include "metadata/nodes/meta_database.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {

@@ -1,10 +1,10 @@
 // Comments: the kind word, the object's name part by part in node form, and
 // the text as an SQL string literal.
-#include "metadata/meta_comment.h"
+#include "metadata/nodes/meta_comment.h"
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
+#include "metadata/nodes/meta_database.h"
 
 namespace tandelo {
 namespace {

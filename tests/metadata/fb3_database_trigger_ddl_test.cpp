@@ -1,10 +1,10 @@
 // Database and DDL triggers: the event clause rebuilt from the stored type,
 // the inactive mark, the position and the source as stored.
-#include "metadata/meta_database_trigger.h"
+#include "metadata/nodes/meta_database_trigger.h"
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
+#include "metadata/nodes/meta_database.h"
 
 namespace tandelo {
 namespace {

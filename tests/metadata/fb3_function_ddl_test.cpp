@@ -2,11 +2,11 @@
 // that sets the body, and every form an argument or the result is declared
 // in (plain type, domain, TYPE OF, TYPE OF COLUMN, NOT NULL, collation,
 // default as stored).
-#include "metadata/meta_function.h"
+#include "metadata/nodes/meta_function.h"
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
+#include "metadata/nodes/meta_database.h"
 
 namespace tandelo {
 namespace {

@@ -1,16 +1,16 @@
 // Grants on PSQL functions and packages, and functions and packages as
 // grantees of any grant: grouping, statements and display names.
-#include "metadata/meta_grant.h"
+#include "metadata/nodes/meta_grant.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "metadata/meta_database.h"
-#include "metadata/meta_function.h"
-#include "metadata/meta_package.h"
-#include "metadata/meta_procedure.h"
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_function.h"
+#include "metadata/nodes/meta_package.h"
+#include "metadata/nodes/meta_procedure.h"
+#include "metadata/nodes/meta_table.h"
 
 namespace tandelo {
 namespace {

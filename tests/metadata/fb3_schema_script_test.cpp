@@ -3,12 +3,12 @@
 // the separators of its neighbours.
 #include <gtest/gtest.h>
 
-#include "metadata/meta_comment.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_database_trigger.h"
-#include "metadata/meta_function.h"
-#include "metadata/meta_grant.h"
-#include "metadata/meta_package.h"
+#include "metadata/nodes/meta_comment.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_database_trigger.h"
+#include "metadata/nodes/meta_function.h"
+#include "metadata/nodes/meta_grant.h"
+#include "metadata/nodes/meta_package.h"
 
 namespace tandelo {
 namespace {

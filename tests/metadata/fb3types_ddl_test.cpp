@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "db/character_set.h"
-#include "metadata/meta_collation.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
-#include "metadata/meta_generator.h"
-#include "metadata/meta_procedure.h"
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_collation.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
+#include "metadata/nodes/meta_generator.h"
+#include "metadata/nodes/meta_procedure.h"
+#include "metadata/nodes/meta_table.h"
 #include "tests/metadata/table_test_tree.h"
 
 namespace tandelo {

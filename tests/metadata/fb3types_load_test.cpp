@@ -12,12 +12,12 @@
 
 #include "db/connection.h"
 #include "db/transaction.h"
-#include "metadata/meta_collation.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
-#include "metadata/meta_generator.h"
-#include "metadata/meta_procedure.h"
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_collation.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
+#include "metadata/nodes/meta_generator.h"
+#include "metadata/nodes/meta_procedure.h"
+#include "metadata/nodes/meta_table.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {

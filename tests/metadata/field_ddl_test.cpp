@@ -1,7 +1,7 @@
 // The type clauses a field renders: table columns and domains (character
 // set, collation, default, NOT NULL, checks, arrays, computed columns and
 // columns on domains), procedure parameters and external-function arguments.
-#include "metadata/meta_field.h"
+#include "metadata/nodes/meta_field.h"
 
 #include <gtest/gtest.h>
 

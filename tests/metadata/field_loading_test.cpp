@@ -10,8 +10,8 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {

@@ -1,7 +1,7 @@
 // How the catalogue's type columns become a field type and its type text:
 // type codes, scaled values and their precision, text lengths in characters,
 // the default character set, and the stored default clause.
-#include "metadata/meta_field.h"
+#include "metadata/nodes/meta_field.h"
 
 #include <gtest/gtest.h>
 

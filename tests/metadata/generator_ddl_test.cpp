@@ -1,12 +1,12 @@
 // Generator nodes: CREATE and SET GENERATOR, values held in full 64 bits.
-#include "metadata/meta_generator.h"
+#include "metadata/nodes/meta_generator.h"
 
 #include <cstdint>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
+#include "metadata/nodes/meta_database.h"
 
 namespace tandelo {
 namespace {

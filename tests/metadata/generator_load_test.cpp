@@ -1,7 +1,7 @@
 // Generators read from a real database: the list query, the current value in
 // full 64 bits, the initial value and increment, and the statements the
 // server of the engine's own version takes back.
-#include "metadata/meta_generator.h"
+#include "metadata/nodes/meta_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "db/database_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/meta_database.h"
+#include "metadata/nodes/meta_database.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {

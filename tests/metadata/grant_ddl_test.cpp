@@ -1,13 +1,13 @@
 // GRANT statements of grant nodes built by hand: the documented examples,
 // names that need quoting, and the node kinds.
-#include "metadata/meta_grant.h"
+#include "metadata/nodes/meta_grant.h"
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
-#include "metadata/meta_procedure.h"
-#include "metadata/meta_role.h"
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_procedure.h"
+#include "metadata/nodes/meta_role.h"
+#include "metadata/nodes/meta_table.h"
 
 namespace tandelo {
 namespace {

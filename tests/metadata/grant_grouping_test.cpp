@@ -1,7 +1,7 @@
 // Grouping of privilege rows into grant nodes and grantee nodes, and the
 // GRANT statements and display names the grouped nodes give. The rows are
 // fed as records, in the order the grant queries return them.
-#include "metadata/meta_grant.h"
+#include "metadata/nodes/meta_grant.h"
 
 #include <stdexcept>
 #include <string>
@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
-#include "metadata/meta_procedure.h"
-#include "metadata/meta_role.h"
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_procedure.h"
+#include "metadata/nodes/meta_role.h"
+#include "metadata/nodes/meta_table.h"
 
 namespace tandelo {
 namespace {

@@ -1,17 +1,17 @@
 // Roles and grants read from a real database through the grant queries, and
 // the statements they render replayed on a target that then holds the same
 // privileges.
-#include "metadata/meta_grant.h"
+#include "metadata/nodes/meta_grant.h"
 
 #include <gtest/gtest.h>
 
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_procedure.h"
-#include "metadata/meta_role.h"
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_procedure.h"
+#include "metadata/nodes/meta_role.h"
+#include "metadata/nodes/meta_table.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {

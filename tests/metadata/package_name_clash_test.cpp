@@ -4,9 +4,9 @@
 
 #include "db/connection.h"
 #include "db/transaction.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_procedure.h"
-#include "metadata/meta_udf.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_procedure.h"
+#include "metadata/nodes/meta_udf.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {

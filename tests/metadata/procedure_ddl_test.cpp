@@ -1,11 +1,11 @@
 // Procedure nodes: the head with its parameter lists, the empty body, the
 // ALTER text that sets the real body, and the indentation of DECLARE bodies.
-#include "metadata/meta_procedure.h"
+#include "metadata/nodes/meta_procedure.h"
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
 
 namespace tandelo {
 namespace {

@@ -1,16 +1,16 @@
 // Procedures read from a real database with their parameters and EXECUTE
 // grants, and recreated on a target in the two steps of a clone: empty
 // bodies first, real bodies last.
-#include "metadata/meta_procedure.h"
+#include "metadata/nodes/meta_procedure.h"
 
 #include <gtest/gtest.h>
 
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
-#include "metadata/meta_grant.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
+#include "metadata/nodes/meta_grant.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {

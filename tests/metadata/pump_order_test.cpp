@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "db/database_error.h"
-#include "metadata/pump_order.h"
+#include "metadata/orders/pump_order.h"
 #include "tests/metadata/table_test_tree.h"
 
 namespace tandelo {

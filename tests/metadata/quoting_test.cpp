@@ -1,7 +1,7 @@
 // The one quoting rule for names written into SQL, and its reverse: a name
 // goes out bare only when the lexer reads it back as the same name, every
 // other one delimited, quoted once from its catalogue form.
-#include "metadata/identifier_quoting.h"
+#include "metadata/names/identifier_quoting.h"
 
 #include <optional>
 #include <set>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "metadata/keywords.h"
+#include "metadata/names/keywords.h"
 
 namespace tandelo {
 namespace {

@@ -1,9 +1,9 @@
 // Role nodes: CREATE ROLE with the owner, and look-up by name.
-#include "metadata/meta_role.h"
+#include "metadata/nodes/meta_role.h"
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
+#include "metadata/nodes/meta_database.h"
 
 namespace tandelo {
 namespace {

@@ -2,17 +2,17 @@
 // that are left out when their parents are missing.
 #include <gtest/gtest.h>
 
-#include "metadata/meta_constraint.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_exception.h"
-#include "metadata/meta_field.h"
-#include "metadata/meta_generator.h"
-#include "metadata/meta_grant.h"
-#include "metadata/meta_procedure.h"
-#include "metadata/meta_role.h"
-#include "metadata/meta_table.h"
-#include "metadata/meta_trigger.h"
-#include "metadata/meta_udf.h"
+#include "metadata/nodes/meta_constraint.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_exception.h"
+#include "metadata/nodes/meta_field.h"
+#include "metadata/nodes/meta_generator.h"
+#include "metadata/nodes/meta_grant.h"
+#include "metadata/nodes/meta_procedure.h"
+#include "metadata/nodes/meta_role.h"
+#include "metadata/nodes/meta_table.h"
+#include "metadata/nodes/meta_trigger.h"
+#include "metadata/nodes/meta_udf.h"
 
 namespace tandelo {
 namespace {

@@ -1,6 +1,6 @@
 // CREATE TABLE and RECREATE VIEW texts, what a table's and a view's full
 // text appends, and the column look-ups the key loaders rely on.
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_table.h"
 
 #include <functional>
 #include <stdexcept>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "db/database_error.h"
-#include "metadata/meta_trigger.h"
+#include "metadata/nodes/meta_trigger.h"
 #include "tests/metadata/table_test_tree.h"
 
 namespace tandelo {

@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "metadata/meta_constraint.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_constraint.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
+#include "metadata/nodes/meta_table.h"
 
 namespace tandelo::test {
 

@@ -1,11 +1,11 @@
 // Trigger nodes: decoding of the stored trigger type, CREATE TRIGGER and the
 // ALTER TRIGGER texts.
-#include "metadata/meta_trigger.h"
+#include "metadata/nodes/meta_trigger.h"
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_table.h"
 
 namespace tandelo {
 namespace {

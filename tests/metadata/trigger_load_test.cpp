@@ -1,15 +1,15 @@
 // Triggers read from a real database: the trigger query leaves out the
 // triggers behind check constraints, each row becomes a node, and the
 // CREATE TRIGGER text recreates the same trigger on a target.
-#include "metadata/meta_trigger.h"
+#include "metadata/nodes/meta_trigger.h"
 
 #include <gtest/gtest.h>
 
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_table.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_table.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {

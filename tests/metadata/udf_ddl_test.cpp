@@ -1,11 +1,11 @@
 // External function nodes: DECLARE EXTERNAL FUNCTION with arguments, the two
 // RETURNS forms, passing mechanisms, entry point and module as literals.
-#include "metadata/meta_udf.h"
+#include "metadata/nodes/meta_udf.h"
 
 #include <gtest/gtest.h>
 
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
 
 namespace tandelo {
 namespace {

@@ -1,14 +1,14 @@
 // External functions read from a real database with their arguments, and
 // their declarations replayed on a target.
-#include "metadata/meta_udf.h"
+#include "metadata/nodes/meta_udf.h"
 
 #include <gtest/gtest.h>
 
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "metadata/meta_database.h"
-#include "metadata/meta_field.h"
+#include "metadata/nodes/meta_database.h"
+#include "metadata/nodes/meta_field.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {

@@ -1,0 +1,342 @@
+#include "metadata/census/census.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+
+#include "db/connection.h"
+#include "db/statement.h"
+#include "db/stored_settings.h"
+#include "db/transaction.h"
+#include "metadata/kinds/census_kinds.h"
+#include "metadata/kinds/object_kinds.h"
+
+namespace tandelo {
+namespace {
+
+constexpr std::string_view kPrefix = "Census: ";
+// Longest value a line shows; a longer one is cut, with "..." after it.
+constexpr size_t kShownLength = 60;
+// Tables or generators read by one statement, well within the engine's
+// limit on the streams of a union or the values of a select list.
+constexpr size_t kBatch = 50;
+
+constexpr char kKeySeparator = '\x1E';
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+bool StartsWithWord(std::string_view text, std::string_view word) {
+  if (text.size() <= word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if ((text[i] & ~0x20) != word[i]) return false;
+  return IsBlank(text[word.size()]);
+}
+
+// The value of a default, without the keyword in front of it: the catalogue
+// keeps a default as it was written ("default 0", "= 0" for a parameter).
+std::string DefaultValue(const std::string& text) {
+  std::string value = Trimmed(text);
+  if (StartsWithWord(value, "DEFAULT"))
+    value = Trimmed(std::string_view(value).substr(7));
+  else if (!value.empty() && value.front() == '=')
+    value = Trimmed(std::string_view(value).substr(1));
+  return value;
+}
+
+// A list column in position order, without the positions.
+std::string OrderedList(const std::string& text) {
+  std::vector<std::string> items;
+  if (text.empty()) return text;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(kCensusListSeparator, start);
+    items.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::sort(items.begin(), items.end());
+  std::string list;
+  for (const std::string& item : items) {
+    const size_t colon = item.find(':');
+    if (!list.empty()) list += ", ";
+    list += colon == std::string::npos ? item : item.substr(colon + 1);
+  }
+  return list;
+}
+
+std::string Delimited(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+// One object: its key columns and every column, in comparable form.
+struct TObject {
+  std::vector<std::string> values;
+};
+using TObjects = std::map<std::string, TObject>;
+
+std::string ColumnValue(db::Statement& statement, int column, TCensusForm form) {
+  if (statement.IsNull(column)) return "";
+  const std::string text = statement.AsString(column);
+  switch (form) {
+    case TCensusForm::kDefault:
+      return DefaultValue(text);
+    case TCensusForm::kOrderedList:
+      return OrderedList(text);
+    case TCensusForm::kText:
+    case TCensusForm::kGeneratorValue:
+      break;
+  }
+  return Trimmed(text);
+}
+
+// Replaces the generator names of a kGeneratorValue column by the
+// generators' current values, a batch of generators per statement.
+void ReadGeneratorValues(db::Transaction& transaction, TObjects& objects, size_t column) {
+  std::vector<std::string*> pending;
+  for (auto& [key, object] : objects) pending.push_back(&object.values[column]);
+  for (size_t first = 0; first < pending.size(); first += kBatch) {
+    const size_t last = std::min(pending.size(), first + kBatch);
+    std::string sql = "select ";
+    for (size_t i = first; i < last; ++i)
+      sql += (i > first ? ", " : "") + std::string("gen_id(") + Delimited(*pending[i]) + ", 0)";
+    sql += " from RDB$DATABASE";
+    db::Statement statement(transaction);
+    statement.SetSQL(sql);
+    statement.Open();
+    for (size_t i = first; i < last; ++i)
+      *pending[i] = statement.AsString(static_cast<int>(i - first));
+  }
+}
+
+// The header settings in the order of the Database kind's last columns.
+std::vector<std::string> StoredSettingValues(db::Connection& connection) {
+  const db::StoredSettings settings = db::ReadStoredSettings(connection);
+  std::vector<std::string> values;
+  for (int32_t value : {settings.sql_dialect, settings.page_size, settings.sweep_interval,
+                        settings.page_buffers})
+    values.push_back(std::to_string(value));
+  return values;
+}
+
+TObjects ReadKind(db::Connection& connection, db::Transaction& transaction,
+                  const TCensusKind& kind) {
+  TObjects objects;
+  std::vector<std::string> stored;
+  if (kind.StoredSettings) stored = StoredSettingValues(connection);
+  db::Statement statement(transaction);
+  statement.SetSQL(std::string(kind.Query));
+  statement.Open();
+  const auto read = static_cast<size_t>(statement.ColumnCount());
+  if (read + stored.size() != kind.Columns.size())
+    throw std::logic_error("The census query of " + std::string(kind.Kind) +
+                           " does not match its columns");
+  for (; !statement.Eof(); statement.Next()) {
+    TObject object;
+    for (size_t i = 0; i < read; ++i)
+      object.values.push_back(ColumnValue(statement, static_cast<int>(i), kind.Columns[i].Form));
+    object.values.insert(object.values.end(), stored.begin(), stored.end());
+    std::string key;
+    for (int i = 0; i < kind.KeyColumns; ++i) {
+      key += object.values[static_cast<size_t>(i)];
+      key += kKeySeparator;
+    }
+    // Objects a user cannot tell apart (two unnamed checks of the same
+    // text) are counted.
+    std::string unique = key;
+    for (int n = 2; objects.contains(unique); ++n) unique = key + "#" + std::to_string(n);
+    objects.emplace(std::move(unique), std::move(object));
+  }
+  for (size_t i = 0; i < kind.Columns.size(); ++i)
+    if (kind.Columns[i].Form == TCensusForm::kGeneratorValue)
+      ReadGeneratorValues(transaction, objects, i);
+  return objects;
+}
+
+// A value as a line shows it: on one line, cut when long, "(none)" when
+// empty.
+std::string Shown(const std::string& value) {
+  if (value.empty()) return "(none)";
+  std::string line;
+  for (char c : value) {
+    if (IsBlank(c)) {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  if (line.size() > kShownLength) {
+    size_t cut = kShownLength;
+    // Never in the middle of a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line = line.substr(0, cut) + "...";
+  }
+  return line;
+}
+
+std::string ObjectName(const TCensusKind& kind, const TObject& object) {
+  std::string name;
+  const std::string_view format = kind.NameFormat;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] >= '1' &&
+        format[i + 1] <= '9') {
+      const size_t column = static_cast<size_t>(format[i + 1] - '1');
+      if (column < object.values.size() && !object.values[column].empty())
+        name += Shown(object.values[column]);
+      ++i;
+    } else {
+      name += format[i];
+    }
+  }
+  return std::string(kind.Kind) + " " + name;
+}
+
+std::string Difference(const std::string& subject, std::string_view label,
+                       const std::string& source, const std::string& copy) {
+  std::string line = std::string(kPrefix) + subject + ": " + std::string(label) + ": ";
+  const std::string shown_source = Shown(source), shown_copy = Shown(copy);
+  if (shown_source != shown_copy)
+    return line + "source " + shown_source + ", copy " + shown_copy;
+  const auto mismatch = std::mismatch(source.begin(), source.end(), copy.begin(), copy.end());
+  return line + "source and copy differ from character " +
+         std::to_string(mismatch.first - source.begin() + 1);
+}
+
+void CompareKind(const TCensusKind& kind, const TObjects& source, const TObjects& copy,
+                 std::vector<std::string>& lines) {
+  for (const auto& [key, object] : source) {
+    const auto found = copy.find(key);
+    const std::string subject = ObjectName(kind, object);
+    if (found == copy.end()) {
+      lines.push_back(std::string(kPrefix) + subject + " is missing in the copy");
+      continue;
+    }
+    const size_t count = std::min(object.values.size(), found->second.values.size());
+    for (size_t i = static_cast<size_t>(kind.KeyColumns); i < count; ++i)
+      if (object.values[i] != found->second.values[i])
+        lines.push_back(
+            Difference(subject, kind.Columns[i].Label, object.values[i], found->second.values[i]));
+  }
+  for (const auto& [key, object] : copy)
+    if (!source.contains(key))
+      lines.push_back(std::string(kPrefix) + ObjectName(kind, object) +
+                      " is in the copy only");
+}
+
+// What the run asked to be different stands in for the source's value.
+void ApplyExpectations(const TCensusKind& kind, TObjects& source,
+                       const TCensusExpectations& expectations) {
+  for (size_t i = 0; i < kind.Columns.size(); ++i) {
+    if (kind.Columns[i].Form != TCensusForm::kGeneratorValue) continue;
+    for (auto& [key, object] : source) {
+      const auto expected = expectations.GeneratorValues.find(object.values[0]);
+      if (expected != expectations.GeneratorValues.end()) object.values[i] = expected->second;
+    }
+  }
+  if (!kind.StoredSettings) return;
+  for (auto& [key, object] : source) {
+    for (size_t i = 0; i < kind.Columns.size() && i < object.values.size(); ++i) {
+      if (kind.Columns[i].Label == "page size" && expectations.PageSize != 0)
+        object.values[i] = std::to_string(expectations.PageSize);
+      if (kind.Columns[i].Label == "default character set" &&
+          !expectations.DefaultCharset.empty())
+        object.values[i] = expectations.DefaultCharset;
+    }
+  }
+}
+
+// Every census kind once, in the order the kind table first names it
+// (every kind is named: object_kinds.cpp checks it as it compiles).
+std::vector<const TCensusKind*> KindsInCreationOrder() {
+  std::vector<const TCensusKind*> kinds;
+  for (const TKindStep& step : KindSteps())
+    for (std::string_view name : step.census.Kinds())
+      for (const TCensusKind& kind : kCensusKinds)
+        if (kind.Kind == name && std::find(kinds.begin(), kinds.end(), &kind) == kinds.end())
+          kinds.push_back(&kind);
+  return kinds;
+}
+
+constexpr std::string_view kTablesWithRows =
+    "select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
+    "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null "
+    "and coalesce(RDB$RELATION_TYPE, 0) = 0 and RDB$EXTERNAL_FILE is null "
+    "order by RDB$RELATION_NAME";
+
+std::vector<std::string> TablesWithRows(db::Transaction& transaction) {
+  std::vector<std::string> tables;
+  db::Statement statement(transaction);
+  statement.SetSQL(std::string(kTablesWithRows));
+  for (statement.Open(); !statement.Eof(); statement.Next())
+    tables.push_back(Trimmed(statement.AsString(0)));
+  return tables;
+}
+
+// Row counts of the tables, a batch of tables per statement.
+std::map<std::string, std::string> RowCounts(db::Transaction& transaction,
+                                             const std::vector<std::string>& tables) {
+  std::map<std::string, std::string> counts;
+  for (size_t first = 0; first < tables.size(); first += kBatch) {
+    const size_t last = std::min(tables.size(), first + kBatch);
+    std::string sql;
+    for (size_t i = first; i < last; ++i)
+      sql += (i > first ? " union all " : "") + std::string("select ") +
+             std::to_string(i) + ", count(*) from " + Delimited(tables[i]);
+    db::Statement statement(transaction);
+    statement.SetSQL(sql);
+    for (statement.Open(); !statement.Eof(); statement.Next())
+      counts[tables[static_cast<size_t>(statement.AsInt32(0))]] = statement.AsString(1);
+  }
+  return counts;
+}
+
+}  // namespace
+
+std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connection& target,
+                                           const TCensusExpectations& expectations) {
+  db::Transaction source_transaction(source, db::TransactionOptions::ReadOnlySnapshot());
+  db::Transaction target_transaction(target, db::TransactionOptions::ReadOnlySnapshot());
+  std::vector<std::string> lines;
+  for (const TCensusKind* kind : KindsInCreationOrder()) {
+    TObjects source_objects = ReadKind(source, source_transaction, *kind);
+    ApplyExpectations(*kind, source_objects, expectations);
+    CompareKind(*kind, source_objects, ReadKind(target, target_transaction, *kind), lines);
+  }
+  return lines;
+}
+
+std::vector<std::string> CompareRowCounts(db::Connection& source, db::Connection& target) {
+  db::Transaction source_transaction(source, db::TransactionOptions::ReadOnlySnapshot());
+  db::Transaction target_transaction(target, db::TransactionOptions::ReadOnlySnapshot());
+  const std::vector<std::string> tables = TablesWithRows(source_transaction);
+  const std::vector<std::string> listed = TablesWithRows(target_transaction);
+  const std::set<std::string> target_tables(listed.begin(), listed.end());
+  std::vector<std::string> present, lines;
+  for (const std::string& table : tables) {
+    if (target_tables.contains(table))
+      present.push_back(table);
+    else
+      lines.push_back(std::string(kPrefix) + "Table " + table + " is missing in the copy");
+  }
+  const auto source_counts = RowCounts(source_transaction, present);
+  const auto copy_counts = RowCounts(target_transaction, present);
+  for (const std::string& table : present)
+    if (source_counts.at(table) != copy_counts.at(table))
+      lines.push_back(Difference("Table " + table, "rows", source_counts.at(table),
+                                 copy_counts.at(table)));
+  return lines;
+}
+
+}  // namespace tandelo

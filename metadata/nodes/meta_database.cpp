@@ -1,0 +1,20 @@
+#include "metadata/nodes/meta_database.h"
+
+namespace tandelo {
+
+// Members of TMetaDatabase that return or search nodes of one kind are
+// defined in the file of that kind; the script is in schema_script.cpp and
+// the loader in schema_loader.cpp.
+
+TMetaDatabase::TMetaDatabase(TMetaNode*) : TMetaNode(nullptr) {
+  for (int list = 0; list < kListCount; ++list) AddChildList();
+}
+
+TMetaDatabase::~TMetaDatabase() = default;
+
+std::string TMetaDatabase::AsLingerDDL() const {
+  if (FLinger <= 0) return {};
+  return "ALTER DATABASE SET LINGER TO " + std::to_string(FLinger) + ";";
+}
+
+}  // namespace tandelo
