@@ -42,6 +42,7 @@
 #include "metadata/kinds/object_kinds.h"
 #include "metadata/names/identifier_quoting.h"
 #include "metadata/nodes/dialect1_names.h"
+#include "metadata/nodes/reader_limits.h"
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_field.h"
 #include "metadata/nodes/meta_generator.h"
@@ -190,6 +191,9 @@ class CloneRun {
   // False, with the objects named, when the copy must be written in dialect
   // 1 and some names cannot be written there.
   bool NamesFitDialect();
+  // False, having named every object the target's server cannot hold, when
+  // the copy would lose any of them.
+  bool SchemaFitsTargetServer(int reader);
   bool TargetReadyForRows(const TPumpOrder& order);
   void ReattachTarget(TCharacterSet charset);
   void CreateTarget();
@@ -416,6 +420,8 @@ CloneRun::Outcome CloneRun::Steps() {
   reading_server_.emplace(reader);
   LoadSchema();
   if (!NamesFitDialect()) return Outcome::kEndedEarly;
+  if (!script_only && !settings_.PumpOnly && !SchemaFitsTargetServer(reader))
+    return Outcome::kEndedEarly;
   schema_->SetReaderMajorVersion(reader);
 
   if (!settings_.DumpFile.empty()) {
@@ -641,6 +647,19 @@ bool CloneRun::NamesFitDialect() {
   ended_by_ = "The database " + database +
               " is in SQL dialect 1, where a name cannot be put between double quotes: " +
               objects + " cannot be written there. Nothing was done.";
+  log_.WriteMessage(ended_by_, kInfo);
+  return false;
+}
+
+bool CloneRun::SchemaFitsTargetServer(int reader) {
+  const std::vector<std::string> unheld = ObjectsUnheldBy(*schema_, reader);
+  if (unheld.empty()) return true;
+  for (const std::string& line : unheld) log_.WriteMessage(line, kInfo);
+  ended_by_ = FormatText(
+      "The server of the target database %s is %s, which cannot hold %d object(s) of the "
+      "source named above: nothing was created.",
+      {settings_.TargetDatabase.ConnectionString, target_server_.text,
+       static_cast<int64_t>(unheld.size())});
   log_.WriteMessage(ended_by_, kInfo);
   return false;
 }

@@ -56,6 +56,13 @@ class TMetaNode {
   virtual void SaveToDDL(std::string& stream, TDDLOptions options) const;
   // The display name of the node's kind ("Table", "Indice", ...).
   virtual std::string_view NodeClass() const { return "Node"; }
+  // What this object holds that a server of major version `reader` cannot
+  // (a type or a property that came with a later version), one phrase
+  // each, as a line naming the object shows it; nothing by default.
+  virtual std::vector<std::string> UnheldBy(int reader) const {
+    (void)reader;
+    return {};
+  }
   virtual TMetaNodeType NodeType() const { return TMetaNodeType::MetaNode; }
 
   // The node whose child list holds this node; nullptr for a root.
