@@ -6,6 +6,7 @@
 #include "clone/console_log.h"
 #include "metadata/kinds/object_kinds.h"
 #include "metadata/names/identifier_quoting.h"
+#include "metadata/names/sql_text.h"
 #include "metadata/nodes/meta_database.h"
 
 namespace tandelo {
@@ -38,6 +39,8 @@ class TExtractWriter {
     while (!body.empty() && (body.back() == '\n' || body.back() == ' ' || body.back() == ';'))
       body.pop_back();
     if (body.empty()) return;
+    // The terminator must not land in a line comment that ends the body.
+    if (EndsInLineComment(body)) body += '\n';
     if (body.find(';') == std::string::npos) {
       text_ += body;
       text_ += ";\n";

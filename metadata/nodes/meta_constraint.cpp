@@ -5,6 +5,7 @@
 
 #include "db/statement.h"
 #include "metadata/names/identifier_quoting.h"
+#include "metadata/names/sql_text.h"
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_field.h"
 #include "metadata/nodes/meta_table.h"
@@ -229,7 +230,7 @@ void TMetaCheck::SaveToDDLNode(std::string& stream, TDDLOptions) const {
     throw std::logic_error("Check outside a table");
   stream += "ALTER TABLE " + Parent()->Name() + " ADD ";
   if (!IsUnnamed(FName)) stream += "CONSTRAINT " + FName + " ";
-  stream += FConstraint + ";";
+  stream += SpliceableText(FConstraint) + ";";
 }
 
 // --- row processing of TMetaTable -------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "db/statement.h"
 #include "metadata/names/identifier_quoting.h"
+#include "metadata/names/sql_text.h"
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_field.h"
 
@@ -70,7 +71,8 @@ void TMetaDatabaseTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const
   stream += " POSITION ";
   stream += std::to_string(FPosition);
   stream += "\r\n";
-  stream += FExternal.Present() ? ExternalClause(FExternal, TrimCatalogue(FSource)) : FSource;
+  stream += FExternal.Present() ? ExternalClause(FExternal, TrimCatalogue(FSource))
+                              : SpliceableText(FSource);
   stream += ';';
 }
 

@@ -8,6 +8,7 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "metadata/names/identifier_quoting.h"
+#include "metadata/names/sql_text.h"
 #include "metadata/nodes/charset_lookup.h"
 #include "metadata/nodes/field_types.h"
 #include "metadata/nodes/meta_database.h"
@@ -158,7 +159,7 @@ void TMetaBaseField::SaveToDDLNode(std::string& stream, TDDLOptions) const {
     if (!FCharSet.empty()) stream += " CHARACTER SET " + FCharSet;
     if (!FCollation.empty()) stream += " COLLATE " + FCollation;
   }
-  if (!FDefaultValue.empty()) stream += " DEFAULT " + FDefaultValue;
+  if (!FDefaultValue.empty()) stream += " DEFAULT " + SpliceableText(FDefaultValue);
 }
 
 // --- TMetaField -------------------------------------------------------------
@@ -242,7 +243,7 @@ void TMetaRoutineParameter::SaveTypeToDDL(std::string& stream,
 }
 
 void TMetaRoutineParameter::SaveDefaultToDDL(std::string& stream) const {
-  if (!FDefaultValue.empty()) stream += " DEFAULT " + FDefaultValue;
+  if (!FDefaultValue.empty()) stream += " DEFAULT " + SpliceableText(FDefaultValue);
 }
 
 void TMetaRoutineParameter::SaveDeclarationToDDL(std::string& stream,
@@ -373,13 +374,7 @@ void TMetaTableField::SaveComputedToDDL(std::string& stream,
     stream += ' ';
   }
   stream += "COMPUTED BY ";
-  stream += source;
-  // A line comment at the end of the expression would swallow whatever
-  // follows on its line: the comma before the next column, the semicolon.
-  const size_t line = source.find_last_of('\n');
-  if (source.find("--", line == std::string_view::npos ? 0 : line) !=
-      std::string_view::npos)
-    stream += "\r\n";
+  stream += SpliceableText(source);
 }
 
 void TMetaTableField::SaveToComputedDDL(std::string& stream) const {
@@ -428,10 +423,19 @@ void TMetaTableField::SaveToDDLNode(std::string& stream, TDDLOptions) const {
                  std::to_string(FIdentityIncrement);
     if (!options.empty()) stream += " (" + options + ")";
   }
-  if (!FDefaultValue.empty()) stream += " DEFAULT " + FDefaultValue;
+  if (!FDefaultValue.empty()) {
+    // The server keeps a line comment between a domain's default and its
+    // check in both texts: written once, it comes back as it was.
+    std::string_view value = FDefaultValue;
+    const size_t comment = TrailingLineComment(value);
+    if (comment != std::string_view::npos && !FNotNull &&
+        std::string_view(FValidationSource).starts_with(value.substr(comment)))
+      value = TrimCatalogue(value.substr(0, comment));
+    stream += " DEFAULT " + SpliceableText(value);
+  }
   if (FNotNull) stream += " NOT NULL";
   // A domain takes its check before its collation, so the check goes first.
-  if (!FValidationSource.empty()) stream += " " + FValidationSource;
+  if (!FValidationSource.empty()) stream += " " + SpliceableText(FValidationSource);
   // A column names its own collation over its domain's, and a text blob has
   // one as a text has.
   if (FComputedSource.empty() && !FCollation.empty() &&

@@ -3,6 +3,7 @@
 #include "db/ascii_text.h"
 #include "db/statement.h"
 #include "metadata/names/identifier_quoting.h"
+#include "metadata/names/sql_text.h"
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_grant.h"
 #include "metadata/nodes/meta_procedure.h"
@@ -32,7 +33,7 @@ void TMetaFunctionArgument::LoadFieldRow(db::Statement& field,
 }
 
 void TMetaFunctionArgument::SaveDefaultToDDL(std::string& stream) const {
-  if (!FDefaultSource.empty()) stream += " " + FDefaultSource;
+  if (!FDefaultSource.empty()) stream += " " + SpliceableText(FDefaultSource);
 }
 
 // ---- TMetaFunction ----

@@ -2,6 +2,7 @@
 
 #include "db/statement.h"
 #include "metadata/names/identifier_quoting.h"
+#include "metadata/names/sql_text.h"
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_field.h"
 #include "metadata/nodes/meta_grant.h"
@@ -17,7 +18,7 @@ void SavePart(std::string& stream, std::string_view keyword, std::string_view na
   stream += keyword;
   stream += name;
   stream += "\r\nAS\r\n";
-  stream += TrimCatalogue(source);
+  stream += SpliceableText(TrimCatalogue(source));
   stream += ';';
 }
 

@@ -3,6 +3,7 @@
 #include "db/ascii_text.h"
 #include "db/statement.h"
 #include "metadata/names/identifier_quoting.h"
+#include "metadata/names/sql_text.h"
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_field.h"
 #include "metadata/nodes/meta_grant.h"
@@ -36,7 +37,7 @@ std::string RoutineBodyText(std::string_view source) {
   std::string text;
   if (body.size() >= 4 && SameIgnoringAsciiCase(body.substr(0, 4), "decl"))
     text = "  ";
-  text += body;
+  text += SpliceableText(body);
   return text;
 }
 

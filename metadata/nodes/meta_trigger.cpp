@@ -5,6 +5,7 @@
 #include "db/ascii_text.h"
 #include "db/statement.h"
 #include "metadata/names/identifier_quoting.h"
+#include "metadata/names/sql_text.h"
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_field.h"
 #include "metadata/nodes/meta_table.h"
@@ -70,7 +71,8 @@ void TMetaTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   stream += " POSITION ";
   stream += std::to_string(FPosition);
   stream += "\r\n";
-  stream += FExternal.Present() ? ExternalClause(FExternal, TrimCatalogue(FSource)) : FSource;
+  stream += FExternal.Present() ? ExternalClause(FExternal, TrimCatalogue(FSource))
+                              : SpliceableText(FSource);
   stream += ';';
 }
 
@@ -78,7 +80,7 @@ void TMetaTrigger::SaveToAlterDDL(std::string& stream) const {
   stream += "ALTER TRIGGER ";
   stream += Name();
   stream += "\r\n";
-  stream += FSource;
+  stream += SpliceableText(FSource);
 }
 
 void TMetaTrigger::SaveToAlterToActiveDDL(std::string& stream) const {

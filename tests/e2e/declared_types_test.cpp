@@ -1,7 +1,8 @@
 // Declarations a copy must keep as they were written, and objects that can
 // only be created once what they use exists (fixtures/declared_types_schema.sql
 // says which object shows what): computed columns with their declared types,
-// one reading a later table and one ending in a line comment; a column's
+// one reading a later table and one ending in a line comment; defaults,
+// checks and routine bodies ending in a line comment; a column's
 // collation over its domain's; system domains; text blobs with a character
 // set and a collation; procedure and function parameters by domain, TYPE OF,
 // TYPE OF COLUMN and NOT NULL; an output parameter whose domain has a
@@ -76,6 +77,9 @@ select count(*) UPPER_NOTES from A where NOTES = 'CÔTÉ';
 select * from V_ON_PLAN order by ID;
 select O, O2, O3 from P_PARAMS('x', 'y', 'z', 'w', 'SYSDBA');
 select F_PARAMS(1, 'n', 'SYSDBA') F from RDB$DATABASE;
+select ID, IS_OUR, QTY from D order by ID;
+select R from P_SKIP;
+select F_SKIP() F_SKIP from RDB$DATABASE;
 )";
 
 std::string Isql(const std::string& database, const std::string& script) {
