@@ -88,6 +88,16 @@ std::vector<POption> MissingOptions(TGetOpt& opt, const GivenOptions& given) {
   return missing;
 }
 
+// "Flag -m cannot be used without -t", "Flags -po, -f and -m cannot ...".
+std::string CopyOnlyConflict(const std::vector<std::string>& flags) {
+  std::string text = flags.size() == 1 ? "Flag " : "Flags ";
+  for (size_t i = 0; i < flags.size(); ++i) {
+    if (i > 0) text += i + 1 == flags.size() ? " and " : ", ";
+    text += flags[i];
+  }
+  return text + " cannot be used without -t";
+}
+
 // A heading, one indented line that says why, and an empty line.
 void WriteNotice(std::ostream& out, std::string_view heading,
                  std::string_view detail) {
@@ -231,6 +241,14 @@ std::optional<int> ReadCommandLine(
       WriteNotice(out, kConflict, kMetadataOnlyConflict);
       opt.PrintSyntax();
       return kExitCommandLine;
+    }
+    // A script alone copies nothing: the options that only shape a copy
+    // would do nothing there, and the user would not know.
+    if (!given.contains("t")) {
+      std::vector<std::string> copy_only;
+      for (const char* name : {"po", "ci", "f", "fr", "e", "m", "sd"})
+        if (given.contains(name)) copy_only.push_back(std::string("-") + name);
+      if (!copy_only.empty()) return conflict(CopyOnlyConflict(copy_only));
     }
     if (given.contains("po") && given.contains("ps"))
       WriteNotice(out, kUseless, kPageSizeIgnored);

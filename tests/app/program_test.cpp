@@ -261,6 +261,18 @@ TEST(ProgramCommandLineTest, StopsBeforeTheRunWithItsAnswer) {
        CommandLineError("Cannot read the password file /nonexistent/tandelo-password"), 2},
       {"absolute path that names an option", {"-s", "/t", "b"},
        CommandLineError(kNoValue + "s"), 2},
+      // A script alone copies nothing, so the options that only shape a
+      // copy are refused there, under either name.
+      {"-m with a script alone", {"-s", "a", "-d", "schema.sql", "-m"},
+       Notice("Conflict between parameters on command line:",
+              "Flag -m cannot be used without -t") + kSyntax,
+       2},
+      {"copy-only options with the isql script alone",
+       {"-sd", "LOG", "-x", "schema.sql", "-failsafe", "-s", "a", "-po", "-e", "-ci", "9", "-fr",
+        "3"},
+       Notice("Conflict between parameters on command line:",
+              "Flags -po, -ci, -f, -fr, -e and -sd cannot be used without -t") + kSyntax,
+       2},
       // Warnings come before the settings are built, so they stay in front.
       {"warning then a bad number", {"-s", "a", "-t", "b", "-f", "-ci", "x"},
        kCommitIntervalWarning +
@@ -391,6 +403,13 @@ TEST(ProgramSettingsTest, AScriptAloneNeedsNoTarget) {
   EXPECT_EQ(extract.runs[0].ExtractFile, "schema-isql.sql");
   EXPECT_EQ(extract.runs[0].DumpFile, "");
   EXPECT_EQ(extract.runs[0].TargetDatabase.ConnectionString, "");
+
+  // The page size and the data character set shape the isql script's header.
+  Outcome shaped = Call({"-s", "a", "-x", "schema.sql", "-ps", "16384", "-c", "UTF8"});
+  EXPECT_EQ(shaped.out, "");
+  ASSERT_EQ(shaped.runs.size(), 1u);
+  EXPECT_EQ(shaped.runs[0].PageSize, 16384);
+  EXPECT_EQ(shaped.runs[0].Charset, "UTF8");
 }
 
 TEST(ProgramSettingsTest, WarningsDoNotStopTheRun) {
