@@ -25,6 +25,7 @@
 #include "clone/execute_ddl.h"
 #include "clone/inactive_triggers.h"
 #include "clone/interruption.h"
+#include "clone/pump_sql.h"
 #include "clone/run_end.h"
 #include "clone/schema_extract.h"
 #include "clone/script_file_guard.h"
@@ -42,11 +43,12 @@
 #include "metadata/kinds/object_kinds.h"
 #include "metadata/names/identifier_quoting.h"
 #include "metadata/nodes/dialect1_names.h"
-#include "metadata/nodes/reader_limits.h"
+#include "metadata/nodes/meta_constraint.h"
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_field.h"
 #include "metadata/nodes/meta_generator.h"
 #include "metadata/nodes/meta_table.h"
+#include "metadata/nodes/reader_limits.h"
 #include "metadata/orders/pump_order.h"
 
 namespace tandelo {
@@ -195,6 +197,9 @@ class CloneRun {
   // the copy would lose any of them.
   bool SchemaFitsTargetServer(int reader);
   bool TargetReadyForRows(const TPumpOrder& order);
+  // False, with the table named, when rows of a table read parent first
+  // reference each other in a circle (or the source cannot order them).
+  bool RowsOrderParentFirst(const TPumpOrder& order);
   void ReattachTarget(TCharacterSet charset);
   void CreateTarget();
   void ReadGeneratorValues();
@@ -452,7 +457,7 @@ CloneRun::Outcome CloneRun::Steps() {
   std::optional<TPumpOrder> order;
   if (settings_.PumpOnly) {
     order = BuildPumpOrder(*schema_);
-    if (!TargetReadyForRows(*order)) return Outcome::kEndedEarly;
+    if (!RowsOrderParentFirst(*order) || !TargetReadyForRows(*order)) return Outcome::kEndedEarly;
   }
 
   if (!settings_.PumpOnly) {
@@ -680,6 +685,35 @@ void CloneRun::LoadSchema() {
 
 // Pump-only: a target whose tables hold rows is refused, or emptied first
 // when asked; triggers an earlier run left inactive are named.
+bool CloneRun::RowsOrderParentFirst(const TPumpOrder& order) {
+  for (const TMetaForeign* key : order.parent_first) {
+    const auto& table = dynamic_cast<const TMetaTable&>(*key->Parent());
+    db::Statement count(*source_transaction_);
+    std::string why;
+    try {
+      count.SetSQL(ParentFirstCountText(table, *key));
+      count.Open();
+      if (count.AsInt64(0) == count.AsInt64(1)) continue;
+    } catch (const EDatabaseError& error) {
+      why = error.what();
+    }
+    std::string columns;
+    for (int i = 0; i < key->FieldsCount(); ++i)
+      columns += (i > 0 ? ", " : "") + key->Fields(i).Name();
+    ended_by_ = "Cycle detected in the rows of table " + table.Name() + ": through foreign key " +
+                key->Name() + " (" + columns +
+                "), which may not be NULL, some rows reference each other in a circle and no "
+                "order can copy them. Nothing was done.";
+    if (!why.empty())
+      ended_by_ = "The rows of table " + table.Name() + " cannot be read parent first through "
+                  "foreign key " + key->Name() + " (" + columns + "): " + why +
+                  "\r\nNothing was done.";
+    log_.WriteMessage(ended_by_, kInfo);
+    return false;
+  }
+  return true;
+}
+
 bool CloneRun::TargetReadyForRows(const TPumpOrder& order) {
   const TDatabase& side = settings_.TargetDatabase;
   const std::vector<std::string> left_inactive = TriggersLeftInactive(*target_);

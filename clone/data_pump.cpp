@@ -81,6 +81,14 @@ std::vector<std::string> ColumnNames(const db::RowReader& rows) {
   return names;
 }
 
+// The key of `table` to itself whose rows the order reads parent first, or
+// null.
+const TMetaForeign* ParentFirstKey(const TPumpOrder& order, const TMetaTable& table) {
+  for (const TMetaForeign* key : order.parent_first)
+    if (key->Parent() == &table) return key;
+  return nullptr;
+}
+
 // Positions, in the pump's SELECT of `table`, of its deferred columns.
 std::vector<int> DeferredPositions(const TMetaTable& table,
                                    const std::vector<TDeferredColumns>& deferred) {
@@ -120,7 +128,10 @@ class TPump {
 
   // Copies one table, leaving the columns at `deferred_positions` of its
   // SELECT empty; every failure inside it is reported and counted.
-  void PumpTable(const TMetaTable& table, const std::vector<int>& deferred_positions);
+  // `parent_first`: a key of the table to itself whose rows must come
+  // parent first, or null for key order.
+  void PumpTable(const TMetaTable& table, const std::vector<int>& deferred_positions,
+                 const TMetaForeign* parent_first = nullptr);
   // Sets deferred columns to the source's values, row by row.
   void FillIn(const TDeferredColumns& columns);
 
@@ -204,7 +215,8 @@ void TPump::Guarded(std::string_view line, const std::string& name,
   }
 }
 
-void TPump::PumpTable(const TMetaTable& table, const std::vector<int>& deferred_positions) {
+void TPump::PumpTable(const TMetaTable& table, const std::vector<int>& deferred_positions,
+                      const TMetaForeign* parent_first) {
   // A temporary table's rows do not outlive their connection, and an
   // external table's rows live in its file, which the target's table names
   // too: copying them would append them to the very file the source reads.
@@ -215,7 +227,7 @@ void TPump::PumpTable(const TMetaTable& table, const std::vector<int>& deferred_
   }
   Guarded("  Table %s", table.Name(), [&] {
     CopyRows(
-        PumpSelectQuery(table),
+        PumpSelectQuery(table, parent_first),
         [&table](const db::RowReader& rows) {
           return PumpInsertStatement(table.Name(), ColumnNames(rows));
         },
@@ -437,7 +449,8 @@ void PumpData(db::Connection& target, db::Transaction& target_transaction,
   const TPumpOrder order =
       BuildPumpOrder(schema, ColumnsReadByOtherTablesChecks(source_transaction, schema));
   for (TMetaTable* table : order.tables)
-    pump.PumpTable(*table, DeferredPositions(*table, order.deferred));
+    pump.PumpTable(*table, DeferredPositions(*table, order.deferred),
+                   ParentFirstKey(order, *table));
   for (const TDeferredColumns& columns : order.deferred) pump.FillIn(columns);
 }
 

@@ -7,7 +7,45 @@
 
 namespace tandelo {
 
-db::RowQuery PumpSelectQuery(const TMetaTable& table) {
+namespace {
+
+// " and "-joined equalities "A.X = B.Y" of the key's columns, `Fields(i)`
+// on the left as `left(i)` gives them and the referenced columns as `right(i)`.
+template <typename Left, typename Right>
+std::string Equalities(const TMetaForeign& key, Left left, Right right) {
+  std::string text;
+  for (int i = 0; i < key.FieldsCount(); ++i)
+    text += (i > 0 ? " and " : "") + left(i) + " = " + right(i);
+  return text;
+}
+
+std::string TreeKey(int i) { return "TANDELO$K" + std::to_string(i); }
+
+// The rows of the key's table as a tree: the rows that reference themselves
+// at depth 0, then each row one deeper than the row it references. A row on
+// a circle of references is in no such tree.
+std::string ParentFirstTree(const TMetaTable& table, const TMetaForeign& key) {
+  std::string keys, referenced, child_referenced;
+  for (int i = 0; i < key.FieldsCount(); ++i) {
+    keys += TreeKey(i) + ", ";
+    referenced += (i > 0 ? ", " : "") + key.ForFields(i).Name();
+    child_referenced += (i > 0 ? ", C." : "C.") + key.ForFields(i).Name();
+  }
+  const auto field = [&key](int i) { return key.Fields(i).Name(); };
+  const auto for_field = [&key](int i) { return key.ForFields(i).Name(); };
+  const auto child_field = [&key](int i) { return "C." + key.Fields(i).Name(); };
+  const auto child_for_field = [&key](int i) { return "C." + key.ForFields(i).Name(); };
+  const auto parent_key = [](int i) { return "P." + TreeKey(i); };
+  return "with recursive TANDELO$TREE (" + keys + "TANDELO$DEPTH) as (select " + referenced +
+         ", 0 from " + table.Name() + " where " + Equalities(key, field, for_field) +
+         " union all select " + child_referenced + ", P.TANDELO$DEPTH + 1 from " + table.Name() +
+         " C join TANDELO$TREE P on " + Equalities(key, child_field, parent_key) + " where not (" +
+         Equalities(key, child_field, child_for_field) + ")) ";
+}
+
+}  // namespace
+
+db::RowQuery PumpSelectQuery(const TMetaTable& table, const TMetaForeign* parent_first) {
   db::RowQuery query;
   for (int i = 0; i < table.FieldsCount(); ++i) {
     const TMetaTableField& field = table.Fields(i);
@@ -17,7 +55,15 @@ db::RowQuery PumpSelectQuery(const TMetaTable& table) {
     query.columns.push_back(field.Name());
   }
   query.rest = " from " + table.Name();
-  if (table.PrimaryCount() > 0) {
+  if (parent_first != nullptr) {
+    const TMetaForeign& key = *parent_first;
+    query.with = ParentFirstTree(table, key);
+    const auto for_field = [&](int i) { return table.Name() + "." + key.ForFields(i).Name(); };
+    const auto tree_key = [](int i) { return "TANDELO$TREE." + TreeKey(i); };
+    query.rest += " join TANDELO$TREE on " + Equalities(key, for_field, tree_key) +
+                  " order by TANDELO$TREE.TANDELO$DEPTH";
+    for (int i = 0; i < key.FieldsCount(); ++i) query.rest += ", " + for_field(i);
+  } else if (table.PrimaryCount() > 0) {
     const TMetaPrimary& key = table.Primary(0);
     query.rest += " order by ";
     for (int i = 0; i < key.FieldsCount(); ++i) {
@@ -29,6 +75,11 @@ db::RowQuery PumpSelectQuery(const TMetaTable& table) {
 }
 
 std::string PumpSelectText(const TMetaTable& table) { return PumpSelectQuery(table).Text(); }
+
+std::string ParentFirstCountText(const TMetaTable& table, const TMetaForeign& key) {
+  return ParentFirstTree(table, key) + "select (select count(*) from TANDELO$TREE), " +
+         "(select count(*) from " + table.Name() + ") from RDB$DATABASE";
+}
 
 db::RowStatement PumpInsertStatement(std::string_view table_name,
                                      std::span<const std::string> column_names) {

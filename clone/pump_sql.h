@@ -15,6 +15,7 @@
 
 namespace tandelo {
 
+class TMetaForeign;
 class TMetaTable;
 class TMetaTableField;
 
@@ -22,7 +23,16 @@ class TMetaTableField;
 // in column order, ordered by the primary key's columns in key order (no
 // ordering clause without a primary key).
 std::string PumpSelectText(const TMetaTable& table);
-db::RowQuery PumpSelectQuery(const TMetaTable& table);
+// With `parent_first`, a key of the table to itself, the rows come parent
+// first instead: those that reference themselves, then each row after the
+// row it references ("with recursive ... order by" the depth, then the
+// referenced columns).
+db::RowQuery PumpSelectQuery(const TMetaTable& table, const TMetaForeign* parent_first = nullptr);
+
+// "with recursive ... select (rows in the tree), (rows of the table) from
+// RDB$DATABASE": the two differ when some rows reference each other in a
+// circle, which no order can write.
+std::string ParentFirstCountText(const TMetaTable& table, const TMetaForeign& key);
 
 // "INSERT INTO T (A, B) VALUES (?,?);" for the given catalogue column names
 // (at least one), each passed through MetaQuote.

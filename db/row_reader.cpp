@@ -16,7 +16,7 @@ RowReader::RowReader(Statement& query, Transaction& transaction)
     : query_(query), transaction_(transaction) {}
 
 std::string RowQuery::Text() const {
-  std::string text = "select ";
+  std::string text = with + "select ";
   for (size_t i = 0; i < columns.size(); ++i) text += (i > 0 ? ", " : "") + columns[i];
   return text + rest;
 }
@@ -55,7 +55,7 @@ void RowReader::Open(const RowQuery& query) {
                         " then cast(" + blob + " as varchar(" + limit +
                         ") character set octets) end");
     }
-    if (columns.size() > columns_.size()) query_.SetSQL(RowQuery{columns, query.rest}.Text());
+    if (columns.size() > columns_.size()) query_.SetSQL(RowQuery{columns, query.rest, query.with}.Text());
   }
   query_.Open();
 }

@@ -26,6 +26,7 @@ class Transaction;
 struct RowQuery {
   std::vector<std::string> columns;  // in SQL form
   std::string rest;                  // " from T order by K" and the like
+  std::string with = {};             // a WITH clause before the SELECT, or empty
   std::string Text() const;
 };
 

@@ -38,9 +38,16 @@ class TOrderBuilder {
     std::vector<TMetaTable*> pending;
     for (int i = 0; i < database_.TablesCount(); ++i) {
       TMetaTable& table = database_.Tables(i);
+      bool parent_first = false;
       for (int k = 0; k < table.ForeignCount(); ++k) {
         const TMetaForeign& key = table.Foreign(k);
-        if (&key.ForTable() == &table && CanDefer(key)) deferred_keys_.push_back(&key);
+        if (&key.ForTable() != &table) continue;
+        if (CanDefer(key)) {
+          deferred_keys_.push_back(&key);
+        } else if (!parent_first) {
+          order_.parent_first.push_back(&key);
+          parent_first = true;
+        }
       }
       if (table.ForeignCount() == 0)
         Place(table);

@@ -34,6 +34,10 @@ struct TDeferredColumns {
 struct TPumpOrder {
   std::vector<TMetaTable*> tables;         // every table of the list, fill order
   std::vector<TDeferredColumns> deferred;  // in the order they are filled in
+  // For each table that references itself through a key that cannot be
+  // deferred (a column that may not be NULL), that key, the table's first
+  // such: its rows are read parent first, each after the row it references.
+  std::vector<const TMetaForeign*> parent_first;
 };
 
 // Builds the order from the loaded tree (which it does not change). Tables
@@ -41,7 +45,7 @@ struct TPumpOrder {
 // over the list, as the dependency order places them; a pass that places
 // nothing defers the keys of the first table of a circle that can be
 // deferred. References of a table to itself are deferred whenever they can
-// be; one that cannot keeps the rows in key order.
+// be; one that cannot makes its table read parent first.
 // `read_by_checks` are columns that check constraints of other tables read
 // (a check on an order that looks up its customer): a check holds for the
 // data of the moment a row was written, and the source's rows may no longer

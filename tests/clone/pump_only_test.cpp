@@ -210,6 +210,28 @@ TEST_F(PumpOnlyTest, ReferencesThatCloseACircleAreFilledInOnceEveryRowIsThere) {
   EXPECT_THAT(TargetRows("select ID, FIRST_NODE from OWNERS"), ElementsAre("7|1"));
 }
 
+TEST_F(PumpOnlyTest, RowsOfANotNullReferenceToTheirOwnTableComeParentFirst) {
+  // A root references itself; every other row's parent has a higher key and
+  // comes later in key order; the key is of two columns and not the primary
+  // key.
+  const std::string schema =
+      "create table TREE (ID integer not null primary key,\n"
+      "  A integer not null, B integer not null, PA integer not null, PB integer not null,\n"
+      "  constraint UQ_TREE unique (A, B),\n"
+      "  constraint FK_TREE foreign key (PA, PB) references TREE (A, B));\n";
+  MakeDatabases(schema,
+                "insert into TREE values (9, 9, 0, 9, 0);\n"
+                "insert into TREE values (8, 8, 0, 9, 0);\n"
+                "insert into TREE values (7, 7, 0, 9, 0);\n"
+                "insert into TREE values (3, 3, 0, 8, 0);\n"
+                "insert into TREE values (1, 1, 0, 3, 0);\n"
+                "insert into TREE values (2, 2, 0, 1, 0);\n");
+  EXPECT_EQ(Pump(PumpOnly()), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "  Table TREE\r\n    6 records\r\r\n");
+  const char* const kTree = "select ID, A, B, PA, PB from TREE order by ID";
+  EXPECT_EQ(TargetRows(kTree), SourceRows(kTree));
+}
+
 // A refused row whose reference is written empty at first: its report shows
 // the source's value, not the empty one nor that of another row of its batch.
 TEST_F(PumpOnlyTest, RefusedRowWithADeferredReferenceIsReportedWithTheSourceValues) {

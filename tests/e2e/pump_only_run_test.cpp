@@ -182,6 +182,33 @@ TEST_F(PumpOnlyRunTest, TriggersLeftInactiveByAKilledRunAreNamedAndMadeActiveAga
   ExpectCopyOfTheSource();
 }
 
+TEST(PumpOnlyRowCycleTest, RowsThatReferenceEachOtherThroughNotNullColumnsAreRefusedFirst) {
+  // Row 1 is a root; rows 3 and 4 reference each other, so no order lets
+  // either in first. The target's own row shows that -e emptied nothing.
+  constexpr const char* kNodes =
+      "create table NODES (ID integer not null primary key,\n"
+      "  PARENT integer not null constraint FK_NODES references NODES);\n";
+  TempDir dir;
+  const std::string source = dir.File("source.fdb");
+  const std::string target = dir.File("target.fdb");
+  CreateDatabaseFromScript(source, "UTF8",
+                           std::string(kNodes) +
+                               "insert into NODES values (1, 1);\ninsert into NODES values (2, 1);\n"
+                               "insert into NODES values (3, 3);\ninsert into NODES values (4, 3);\n"
+                               "update NODES set PARENT = 4 where ID = 3;\n");
+  CreateDatabaseFromScript(target, "UTF8",
+                           std::string(kNodes) + "insert into NODES values (5, 5);\n");
+  const ProcessResult run = RunTandelo(
+      {"-po", "-e", "-s", source, "-t", target, "-u", "SYSDBA"}, CleanEnvironment());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out,
+            "Cycle detected in the rows of table NODES: through foreign key FK_NODES (PARENT), "
+            "which may not be NULL, some rows reference each other in a circle and no order "
+            "can copy them. Nothing was done.\r\n");
+  EXPECT_EQ(RunIsql(target, "set list on; select ID, PARENT from NODES;"),
+            RunIsql(dir.File("target.fdb"), "set list on; select 5 ID, 5 PARENT from RDB$DATABASE;"));
+}
+
 // Starts tandelo and returns its process id; its output goes nowhere.
 pid_t StartTandelo(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {TANDELO_BINARY};
