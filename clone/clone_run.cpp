@@ -696,6 +696,10 @@ bool CloneRun::RowsOrderParentFirst(const TPumpOrder& order) {
       if (count.AsInt64(0) == count.AsInt64(1)) continue;
     } catch (const EDatabaseError& error) {
       why = error.what();
+      if (std::ranges::find(error.StatusCodes(), db::status::kReqMaxClonesExceeded) !=
+          error.StatusCodes().end())
+        why += "\r\nIts rows form a chain of references deeper than the 1024 levels a "
+               "recursive query of the source's server follows.";
     }
     std::string columns;
     for (int i = 0; i < key->FieldsCount(); ++i)

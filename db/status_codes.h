@@ -48,6 +48,9 @@ inline constexpr int32_t kDsqlTokenUnkErr = 335544634;     // Token unknown
 inline constexpr int32_t kCheckConstraint = 335544558;     // Operation violates CHECK constraint
 inline constexpr int32_t kUniqueKeyViolation = 335544665;  // violation of PRIMARY or UNIQUE KEY
 inline constexpr int32_t kRandom = 335544382;              // a text of the engine's own
+inline constexpr int32_t kReqMaxClonesExceeded = 335544663;  // too many concurrent executions
+                                                             // of one request (a recursion
+                                                             // too deep)
 inline constexpr int32_t kProtectSysTab = 335545030;       // not allowed for system table
 
 }  // namespace tandelo::db::status

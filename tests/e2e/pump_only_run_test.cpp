@@ -209,6 +209,34 @@ TEST(PumpOnlyRowCycleTest, RowsThatReferenceEachOtherThroughNotNullColumnsAreRef
             RunIsql(dir.File("target.fdb"), "set list on; select 5 ID, 5 PARENT from RDB$DATABASE;"));
 }
 
+TEST(PumpOnlyRowCycleTest, AChainDeeperThanTheServerFollowsIsRefusedFirstAndSaysSo) {
+  constexpr const char* kChain =
+      "create table CHAIN (ID integer not null primary key,\n"
+      "  P integer not null constraint FK_CHAIN references CHAIN);\n";
+  TempDir dir;
+  const std::string source = dir.File("source.fdb");
+  const std::string target = dir.File("target.fdb");
+  CreateDatabaseFromScript(source, "UTF8",
+                           std::string(kChain) +
+                               "set term ^;\nexecute block as declare i integer = 2; begin\n"
+                               "  insert into CHAIN values (1, 1);\n"
+                               "  while (i <= 1100) do begin insert into CHAIN values (:i, :i - 1);"
+                               " i = i + 1; end end^\nset term ;^\n");
+  CreateDatabaseFromScript(target, "UTF8", kChain);
+  const ProcessResult run =
+      RunTandelo({"-po", "-s", source, "-t", target, "-u", "SYSDBA"}, CleanEnvironment());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.out.starts_with(
+      "The rows of table CHAIN cannot be read parent first through foreign key FK_CHAIN (P): "))
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with(
+      "\r\nIts rows form a chain of references deeper than the 1024 levels a recursive query "
+      "of the source's server follows.\r\nNothing was done.\r\n"))
+      << run.out;
+  EXPECT_EQ(RunIsql(target, "set list on; select count(*) N from CHAIN;"),
+            RunIsql(target, "set list on; select 0 N from RDB$DATABASE;"));
+}
+
 // Starts tandelo and returns its process id; its output goes nowhere.
 pid_t StartTandelo(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {TANDELO_BINARY};
