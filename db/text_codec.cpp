@@ -130,4 +130,12 @@ std::string TextCodec::Decode(std::string_view text) const {
   return result;
 }
 
+bool HoldsStandIns(std::string_view utf8) {
+  for (size_t at = utf8.find('\xEF'); at != std::string_view::npos; at = utf8.find('\xEF', at + 1)) {
+    unsigned char byte = 0;
+    if (StandInAt(utf8.substr(at), byte) > 0) return true;
+  }
+  return false;
+}
+
 }  // namespace tandelo::db

@@ -36,4 +36,8 @@ class TextCodec {
   iconv_t to_utf8_ = reinterpret_cast<iconv_t>(-1);
 };
 
+// Whether `utf8`, read by a TextCodec, holds a stand-in: bytes that were not
+// valid in the set they were read in.
+bool HoldsStandIns(std::string_view utf8);
+
 }  // namespace tandelo::db
