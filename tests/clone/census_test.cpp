@@ -89,8 +89,9 @@ insert into CUSTOMER values (1, 'Ana', 'A1');
 insert into ORDERS (ID, CUSTOMER_ID, QTY, PRICE) values (1, 1, 12, 2.5);
 insert into ORDERS (ID, CUSTOMER_ID, QTY, PRICE) values (2, 1, 3, 1);
 commit;
+create collation NICK_CI_AI for UTF8 from UNICODE case insensitive accent insensitive;
 alter table CUSTOMER add CODE_CI computed by (CODE),
-  add NICK varchar(10) collate UNICODE_PAD_CI, add NICK_UPPER computed by (upper(NICK));
+  add NICK varchar(10) collate NICK_CI_AI, add NICK_UPPER computed by (upper(NICK));
 create table GAPPED (A integer, B integer, C integer);
 alter table GAPPED drop B;
 )";
@@ -168,9 +169,10 @@ TEST_F(CensusTest, EveryKindChangedOnTheCopyIsReported) {
        {"Census: Column GAPPED.A: position: source 0, copy 1",
         "Census: Column GAPPED.C: position: source 1, copy 0"}},
       {"computed column collation",
-       "alter table CUSTOMER alter NICK_UPPER type varchar(10) character set UTF8 "
-       "computed by (upper(NICK))",
-       {"Census: Column CUSTOMER.NICK_UPPER: collation: source UNICODE_PAD_CI, copy UTF8"}},
+       "alter table CUSTOMER alter NICK_UPPER computed by (upper(NICK) collate UNICODE)",
+       {"Census: Column CUSTOMER.NICK_UPPER: computed by: source (upper(NICK)), "
+        "copy (upper(NICK) collate UNICODE)",
+        "Census: Column CUSTOMER.NICK_UPPER: collation: source NICK_CI_AI, copy UNICODE"}},
       {"view", "recreate view BIG_ORDERS as select ID, QTY from ORDERS where QTY > 20",
        {"Census: View BIG_ORDERS: source: source select ID, QTY from ORDERS where QTY > 10, "
         "copy select ID, QTY from ORDERS where QTY > 20"}},
