@@ -1,11 +1,15 @@
 #include "clone/census_step.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "db/character_set.h"
 #include "db/connection.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 #include "metadata/census/census.h"
 
 namespace tandelo {
@@ -25,6 +29,21 @@ void AttachForCensus(db::Connection& connection, const TDatabase& side) {
   connection.Attach();
 }
 
+// The source's default character set, in which its catalogue's NONE text
+// (exception messages, file and module names) was written; NONE when the
+// set is not one the program knows.
+TCharacterSet SourceTextCharset(db::Connection& source) {
+  db::Transaction transaction(source, db::TransactionOptions::ReadOnlySnapshot());
+  db::Statement statement(transaction);
+  statement.SetSQL("select trim(RDB$CHARACTER_SET_NAME) from RDB$DATABASE");
+  statement.Open();
+  try {
+    return statement.IsNull(0) ? TCharacterSet::csNONE : StrToCharacterSet(statement.AsString(0));
+  } catch (const std::runtime_error&) {
+    return TCharacterSet::csNONE;
+  }
+}
+
 }  // namespace
 
 void SetBeforeCensusHook(std::function<void(db::Connection& target)> hook) {
@@ -38,6 +57,11 @@ void CloseWithCensus(const CloneSettings& settings, TRunLog& log,
     db::Connection source, target;
     AttachForCensus(source, settings.SourceDatabase);
     AttachForCensus(target, settings.TargetDatabase);
+    // Both sides read NONE text as the source's text, so that a line shows
+    // it as the source's users read it.
+    const TCharacterSet text_charset = SourceTextCharset(source);
+    source.SetNoneTextCharset(text_charset);
+    target.SetNoneTextCharset(text_charset);
     if (BeforeCensusHook()) BeforeCensusHook()(target);
     if (settings.PumpOnly) {
       differences = CompareRowCounts(source, target);

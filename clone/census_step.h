@@ -6,7 +6,8 @@
 // copy, whose target schema is the user's own, it compares the row counts of
 // the tables. It attaches both databases afresh, with the run's connection
 // strings and users, in the NONE character set, so that both catalogues are
-// read byte for byte alike.
+// read byte for byte alike; NONE text is read on both sides in the source's
+// default character set.
 #pragma once
 
 #include <functional>

@@ -79,6 +79,27 @@ int32_t LargestPageSize(int server_major) {
   return server_major == 0 || server_major >= 4 ? 32768 : 16384;
 }
 
+// The types of a view's columns as its catalogue holds them, in their order,
+// as one text to compare; empty when the view is not there. Parameter 0: the
+// view's catalogue name.
+constexpr std::string_view kViewColumnTypes =
+    "select trim(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, "
+    "coalesce(F.RDB$CHARACTER_LENGTH, 0), coalesce(F.RDB$CHARACTER_SET_ID, 0), "
+    "coalesce(F.RDB$FIELD_SCALE, 0) from RDB$RELATION_FIELDS RF "
+    "join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+    "where RF.RDB$RELATION_NAME = ? order by RF.RDB$FIELD_POSITION";
+
+std::string ViewColumnTypes(db::Transaction& transaction, const std::string& view) {
+  db::Statement statement(transaction);
+  statement.SetSQL(std::string(kViewColumnTypes));
+  statement.SetParam(0, view);
+  std::string types;
+  for (statement.Open(); !statement.Eof(); statement.Next())
+    for (int i = 0; i < statement.ColumnCount(); ++i)
+      types += statement.AsString(i) + (i + 1 < statement.ColumnCount() ? ":" : ";");
+  return types;
+}
+
 // The kind of the step the run leaves out, for tests only
 // (LeaveOutKindForTests); empty: none.
 std::string& LeftOutKind() {
@@ -214,6 +235,9 @@ class CloneRun {
   // The steps of the kind table that belong to `stage`, each under its
   // header.
   void RunStage(TKindStage stage);
+  // Compiles a view just created again in UTF8 when its columns came out
+  // typed unlike the source's (see there).
+  void MatchViewColumns(const TKindStatement& statement);
   void RestoreForcedWrites();
   void Release();
 
@@ -818,6 +842,38 @@ void CloneRun::Execute(const TKindStatement& statement, std::string_view line_fo
   log_.CountError();
 }
 
+// A view's column of an expression is typed by the server as it compiles
+// the view, and a text literal takes the character set of the attachment
+// that sends it, at its bytes per character: NOM || ' ' || PRENOM of a
+// WIN1252 database is one character longer compiled in WIN1252 than in UTF8.
+// The source's script was sent in a set the copy cannot know; the view is
+// compiled in the run's set first and, when its columns differ from the
+// source's, again in UTF8. A view still unlike its source after that is
+// compiled once more as the run first did, for the census to name.
+void CloneRun::MatchViewColumns(const TKindStatement& statement) {
+  if (data_charset_ == TCharacterSet::csUTF8) return;
+  const std::string view = UnquoteIdentifier(statement.name);
+  const std::string wanted = ViewColumnTypes(*source_transaction_, view);
+  auto made = [&] {
+    const std::string types = ViewColumnTypes(*target_transaction_, view);
+    target_transaction_->Commit();
+    return types;
+  };
+  const std::string first = made();
+  if (first.empty() || first == wanted) return;
+  const std::string drop = "DROP VIEW " + statement.name;
+  const int dialect = std::max(target_->Dialect(), statement.dialect);
+  for (const TCharacterSet charset : {TCharacterSet::csUTF8, data_charset_}) {
+    ReattachTarget(charset);
+    ExecuteDDL(log_, *target_transaction_, drop, dialect);
+    ExecuteDDL(log_, *target_transaction_, statement.sql, dialect);
+    if (!statement.followup.empty())
+      ExecuteDDL(log_, *target_transaction_, statement.followup);
+    if (charset == data_charset_ || made() == wanted) break;
+  }
+  ReattachTarget(data_charset_);
+}
+
 void CloneRun::ReadGeneratorValues() {
   TMetaDatabase& db = *schema_;
   for (int i = 0; i < db.GeneratorsCount(); ++i) db.Generators(i).LoadValue(*source_transaction_);
@@ -851,9 +907,12 @@ void CloneRun::RunStage(TKindStage stage) {
                                  [](const TKindStatement& s) { return !s.script_only; });
     if (!SectionShown(step.shown, step, *schema_, any)) continue;
     Phase("\r\n" + std::string(step.phase));
+    const auto census = step.census.Kinds();
+    const bool views = std::ranges::find(census, "View") != census.end();
     for (const TKindStatement& statement : statements) {
       if (statement.script_only) continue;
       Execute(statement, step.lines[static_cast<size_t>(statement.part)]);
+      if (views && statement.refusal.empty()) MatchViewColumns(statement);
     }
   }
 }

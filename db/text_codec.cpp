@@ -25,6 +25,29 @@ unsigned CodePointAt(std::string_view text) {
   return code;
 }
 
+// Decode's stand-ins for the bytes that are not valid where they stand:
+// U+F700 to U+F7FF, of the private use area, in UTF-8 EF 9C 80 to EF 9F BF.
+// No single-byte or Far East set of Firebird's maps a character there.
+constexpr unsigned kStandInBase = 0xF700;
+
+void AppendStandIn(std::string& utf8, unsigned char byte) {
+  const unsigned code = kStandInBase + byte;
+  utf8 += static_cast<char>(0xE0 | (code >> 12));
+  utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  utf8 += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+// The length of the stand-in at the start of `utf8` (3), or 0.
+size_t StandInAt(std::string_view utf8, unsigned char& byte) {
+  if (utf8.size() < 3 || static_cast<unsigned char>(utf8[0]) != 0xEF) return 0;
+  const auto second = static_cast<unsigned char>(utf8[1]);
+  const auto third = static_cast<unsigned char>(utf8[2]);
+  if (second < 0x9C || second > 0x9F || (third & 0xC0) != 0x80) return 0;
+  const unsigned code = 0xF000 | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
+  byte = static_cast<unsigned char>(code - kStandInBase);
+  return 3;
+}
+
 }  // namespace
 
 TextCodec::TextCodec(TCharacterSet charset) : charset_(charset) {
@@ -53,6 +76,14 @@ std::string TextCodec::Encode(std::string_view utf8) const {
   while (in_left > 0) {
     if (iconv(to_charset_, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1))
       continue;
+    unsigned char byte = 0;
+    if (errno == EILSEQ && StandInAt(std::string_view(in, in_left), byte) > 0 && out_left > 0) {
+      *out++ = static_cast<char>(byte);
+      --out_left;
+      in += 3;
+      in_left -= 3;
+      continue;
+    }
     if (errno == E2BIG) {
       // Cannot happen with four output bytes per input byte, but stay safe.
       size_t used = result.size() - out_left;
@@ -88,14 +119,23 @@ std::string TextCodec::Decode(std::string_view text) const {
     size_t done = iconv(to_utf8_, &in, &in_left, &out, &out_left);
     result.append(buffer, sizeof buffer - out_left);
     if (done == static_cast<size_t>(-1) && errno != E2BIG) {
-      // An invalid or truncated sequence: mark it and go on with the rest.
-      result += "\xEF\xBF\xBD";
+      // An invalid or truncated sequence: its first byte stands in, and the
+      // rest goes on.
+      AppendStandIn(result, static_cast<unsigned char>(*in));
       ++in;
       --in_left;
       iconv(to_utf8_, nullptr, nullptr, nullptr, nullptr);
     }
   }
   return result;
+}
+
+bool HoldsStandIns(std::string_view utf8) {
+  for (size_t at = utf8.find('\xEF'); at != std::string_view::npos; at = utf8.find('\xEF', at + 1)) {
+    unsigned char byte = 0;
+    if (StandInAt(utf8.substr(at), byte) > 0) return true;
+  }
+  return false;
 }
 
 }  // namespace tandelo::db

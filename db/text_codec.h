@@ -21,10 +21,13 @@ class TextCodec {
 
   TCharacterSet charset() const { return charset_; }
   // UTF-8 to the character set. A character the character set lacks raises
-  // EDatabaseError naming the character and the character set.
+  // EDatabaseError naming the character and the character set; a stand-in
+  // of Decode becomes the byte it stands for again.
   std::string Encode(std::string_view utf8) const;
-  // The character set to UTF-8. A byte sequence that is not valid in the
-  // character set becomes U+FFFD, so reading never fails.
+  // The character set to UTF-8. Each byte of a sequence that is not valid
+  // in the character set becomes a stand-in, U+F700 plus the byte, so that
+  // reading never fails and Encode gives the same bytes back (a message of
+  // character set NONE written by a client of another set).
   std::string Decode(std::string_view text) const;
 
  private:
@@ -32,5 +35,9 @@ class TextCodec {
   iconv_t to_charset_ = reinterpret_cast<iconv_t>(-1);
   iconv_t to_utf8_ = reinterpret_cast<iconv_t>(-1);
 };
+
+// Whether `utf8`, read by a TextCodec, holds a stand-in: bytes that were not
+// valid in the set they were read in.
+bool HoldsStandIns(std::string_view utf8);
 
 }  // namespace tandelo::db

@@ -245,7 +245,12 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "RDB$VIEW_SOURCE, RDB$DESCRIPTION from RDB$RELATIONS "
      "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is not null"},
     {"Column", "%1.%2", 2, census_detail::kColumn,
-     "select trim(RF.RDB$RELATION_NAME), trim(RF.RDB$FIELD_NAME), RF.RDB$FIELD_POSITION, "
+     "select trim(RF.RDB$RELATION_NAME), trim(RF.RDB$FIELD_NAME), "
+     // A column's place among its relation's, not its position number: a
+     // dropped column leaves a gap in the numbers that a copy closes.
+     "(select count(*) from RDB$RELATION_FIELDS RP "
+     "where RP.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+     "and RP.RDB$FIELD_POSITION < RF.RDB$FIELD_POSITION), "
      TANDELO_CENSUS_DOMAIN("F") ", " TANDELO_CENSUS_TYPE("F") ", F.RDB$COMPUTED_SOURCE, "
      "RF.RDB$DEFAULT_SOURCE, coalesce(RF.RDB$NULL_FLAG, 0), "
      TANDELO_CENSUS_COLLATION("F", "coalesce(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID)") ", RF.RDB$IDENTITY_TYPE, "

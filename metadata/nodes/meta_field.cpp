@@ -354,10 +354,13 @@ std::string TMetaTableField::ArrayBoundsText() const {
 
 // A scaled number of sub-type 0 was never declared (NUMERIC and DECIMAL
 // set 1 and 2): its type is the expression's, which the server derives
-// again from the same expression.
+// again from the same expression. So is a text with a collation other than
+// its set's default, which no declared type of a computed column can name:
+// it came from the expression's collated operand, and comes back from it.
 bool TMetaTableField::DeclaresComputedType() const {
   return FFieldType != uftUnKnown && !(IsTextType(FFieldType) && FLength == 0) &&
-         !(FFieldType == uftNumeric && FSubType == 0);
+         !(FFieldType == uftNumeric && FSubType == 0) &&
+         !((IsTextType(FFieldType) || FFieldType == uftBlob) && !FCollation.empty());
 }
 
 // The type is written out: without it the server derives one from the

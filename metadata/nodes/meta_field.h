@@ -72,13 +72,14 @@ inline constexpr std::string_view kDomainQuery =
     "where   not (FLD.RDB$FIELD_NAME starting with 'RDB$') and "
     "(FLD.RDB$SYSTEM_FLAG is null or FLD.RDB$SYSTEM_FLAG <> 1)";
 
-// Columns of one table or view; parameter 0: its catalogue name. An identity
-// column names its sequence, whose initial value and increment come along;
+// Columns of one table or view; parameter 0: its catalogue name. A computed
+// column keeps its collation in its field, any other column in itself. An
+// identity column names its sequence, whose initial value and increment come along;
 // the column before the increment tells a system domain (RDB$USER) from the
 // implicit domain of a plain type.
 inline constexpr std::string_view kColumnQuery =
     "select   FLD.RDB$FIELD_TYPE, FLD.RDB$FIELD_SCALE, FLD.RDB$FIELD_LENGTH, "
-    "FLD.RDB$FIELD_PRECISION, FLD.RDB$CHARACTER_SET_ID, RFR.RDB$COLLATION_ID, "
+    "FLD.RDB$FIELD_PRECISION, FLD.RDB$CHARACTER_SET_ID, COL.RDB$COLLATION_ID, "
     "COL.RDB$COLLATION_NAME, FLD.RDB$FIELD_SUB_TYPE, RFR.RDB$DEFAULT_SOURCE, "
     "RFR.RDB$FIELD_NAME, FLD.RDB$SEGMENT_LENGTH, RFR.RDB$NULL_FLAG, "
     "FLD.RDB$VALIDATION_SOURCE, FLD.RDB$DIMENSIONS, RFR.RDB$FIELD_SOURCE, "
@@ -89,7 +90,8 @@ inline constexpr std::string_view kColumnQuery =
     "join RDB$RELATION_FIELDS RFR on (RFR.RDB$RELATION_NAME = "
     "REL.RDB$RELATION_NAME) join RDB$FIELDS FLD on (RFR.RDB$FIELD_SOURCE = "
     "FLD.RDB$FIELD_NAME) left outer join RDB$COLLATIONS COL on "
-    "(COL.RDB$COLLATION_ID = RFR.RDB$COLLATION_ID and COL.RDB$CHARACTER_SET_ID "
+    "(COL.RDB$COLLATION_ID = iif(FLD.RDB$COMPUTED_BLR is null, "
+    "RFR.RDB$COLLATION_ID, FLD.RDB$COLLATION_ID) and COL.RDB$CHARACTER_SET_ID "
     "= FLD.RDB$CHARACTER_SET_ID) left outer join RDB$GENERATORS GEN on "
     "(GEN.RDB$GENERATOR_NAME = RFR.RDB$GENERATOR_NAME) where   "
     "(REL.RDB$RELATION_NAME = ?) order by   RFR.RDB$FIELD_POSITION, "

@@ -29,7 +29,9 @@ using test::RunTandelo;
 using test::Lines;
 using test::TempDir;
 
-// One object or setting of every kind the copy carries today.
+// One object or setting of every kind the copy carries today; computed
+// columns typed by a collated column (of the engine's collation and of one
+// of our own); a table whose column positions have a gap.
 constexpr const char* kSource = R"(
 create collation UNICODE_PAD_CI for UTF8 from UNICODE case insensitive;
 create domain D_NAME as varchar(30) default 'x' not null check (value <> '');
@@ -86,6 +88,12 @@ comment on column ORDERS.QTY is 'quantity';
 insert into CUSTOMER values (1, 'Ana', 'A1');
 insert into ORDERS (ID, CUSTOMER_ID, QTY, PRICE) values (1, 1, 12, 2.5);
 insert into ORDERS (ID, CUSTOMER_ID, QTY, PRICE) values (2, 1, 3, 1);
+commit;
+create collation NICK_CI_AI for UTF8 from UNICODE case insensitive accent insensitive;
+alter table CUSTOMER add CODE_CI computed by (CODE),
+  add NICK varchar(10) collate NICK_CI_AI, add NICK_UPPER computed by (upper(NICK));
+create table GAPPED (A integer, B integer, C integer);
+alter table GAPPED drop B;
 )";
 
 void Execute(db::Connection& connection, const std::string& sql) {
@@ -157,6 +165,14 @@ TEST_F(CensusTest, EveryKindChangedOnTheCopyIsReported) {
         "Census: Column LONELY.X is missing in the copy"}},
       {"column", "alter table CUSTOMER alter CODE set default 'none'",
        {"Census: Column CUSTOMER.CODE: default: source (none), copy 'none'"}},
+      {"column order", "alter table GAPPED alter C position 1",
+       {"Census: Column GAPPED.A: position: source 0, copy 1",
+        "Census: Column GAPPED.C: position: source 1, copy 0"}},
+      {"computed column collation",
+       "alter table CUSTOMER alter NICK_UPPER computed by (upper(NICK) collate UNICODE)",
+       {"Census: Column CUSTOMER.NICK_UPPER: computed by: source (upper(NICK)), "
+        "copy (upper(NICK) collate UNICODE)",
+        "Census: Column CUSTOMER.NICK_UPPER: collation: source NICK_CI_AI, copy UNICODE"}},
       {"view", "recreate view BIG_ORDERS as select ID, QTY from ORDERS where QTY > 20",
        {"Census: View BIG_ORDERS: source: source select ID, QTY from ORDERS where QTY > 10, "
         "copy select ID, QTY from ORDERS where QTY > 20"}},

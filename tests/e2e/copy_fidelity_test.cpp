@@ -28,7 +28,12 @@
 //    tables, PSQL functions, a package, database and DDL triggers, comments.
 //  - single-byte: fixtures/single_byte_schema.sql, default character set
 //    WIN1252, with accented names and texts, a UTF8 column holding letters
-//    WIN1252 lacks, an ISO8859_1 domain and a collation of the default set.
+//    WIN1252 lacks, an ISO8859_1 domain, a collation of the default set, a
+//    view column typed by an expression with a literal, a computed column
+//    typed by a collated one, and a table with a gap in its column positions.
+//  - gbk: fixtures/gbk_schema.sql, default character set GBK: the
+//    GBK_UNICODE collation on every kind of text column, the other
+//    multi-byte sets, and an exception message of a UTF8 client's bytes.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,16 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SourceKind{"employee",
                                  [](const std::string& path) { CreateEmployeeDatabase(path); }},
                       SourceKind{"hard", [](const std::string& path) { BuildHardSource(path); }},
-                      SourceKind{
-                          "single_byte",
-                          [](const std::string& path) { BuildSingleByteSource(path); },
-                          // The view's column is typed by its expression, which
-                          // the copy compiles under another connection character
-                          // set than the source's script did: NOM || ' ' || ...
-                          // gives 51 characters there, 50 in the source.
-                          {"Census: Column Vue Client.Nom complet: length: source 50, copy 51",
-                           "Census: Column Vue Client.Nom complet: character length: "
-                           "source 50, copy 51"}}),
+                      SourceKind{"single_byte",
+                                 [](const std::string& path) { BuildSingleByteSource(path); }},
+                      SourceKind{"gbk", [](const std::string& path) { BuildGbkSource(path); }}),
     [](const ::testing::TestParamInfo<SourceKind>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -214,6 +214,10 @@ void BuildSingleByteSource(const std::string& database, const std::string& passw
                            password);
 }
 
+void BuildGbkSource(const std::string& database, const std::string& password) {
+  CreateDatabaseFromScript(database, "GBK", FixtureScript("gbk_schema.sql"), password);
+}
+
 void BuildLongSource(const std::string& database, int rows, const std::string& password) {
   CreateDatabaseFromScript(
       database, "UTF8",

@@ -24,6 +24,10 @@ void BuildWireSource(const std::string& database, const std::string& password = 
 // set is WIN1252.
 void BuildSingleByteSource(const std::string& database, const std::string& password = "");
 
+// fixtures/gbk_schema.sql on a database whose default character set is
+// GBK.
+void BuildGbkSource(const std::string& database, const std::string& password = "");
+
 // Writes arrays into `columns` of rows 1 and 3 of `table` (ID is the key):
 // row 1 all set, row 3 every other column; other rows keep theirs. Every
 // element differs from the others and from those of the other row. The

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/text_codec.h"
 #include "metadata/nodes/meta_database.h"
 
 namespace tandelo {
@@ -29,6 +30,18 @@ TEST(ExceptionDDLTest, MessageIsQuotedWithInnerQuotesDoubled) {
     EXPECT_EQ(exception.AsDDL(), c.text);
     EXPECT_EQ(exception.AsFullDDLNode(), c.text);
   }
+}
+
+// A message read with bytes the source's set does not hold (a UTF8 client's
+// message in a GBK database) is written as its bytes: valid characters in
+// the set's encoding, stand-ins as the bytes they stand for.
+TEST(ExceptionDDLTest, MessageOfBytesInvalidInTheSetIsWrittenAsItsBytes) {
+  TMetaDatabase database;
+  database.SetDefaultCharset(TCharacterSet::csGBK);
+  auto& exception = database.AddChild<TMetaException>(TMetaDatabase::kExceptions);
+  exception.SetName("E_HAN");
+  exception.SetMessage(db::TextCodec(TCharacterSet::csGBK).Decode("\xB1\xB1 \xFF"));
+  EXPECT_EQ(exception.AsDDL(), "CREATE EXCEPTION E_HAN x'B1B120FF';");
 }
 
 TEST(ExceptionDDLTest, DatabaseFindsExceptionsIgnoringCase) {

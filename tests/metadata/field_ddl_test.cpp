@@ -134,11 +134,19 @@ TEST_F(FieldDDLTest, BlobsWithSubTypeAndSegmentSize) {
 TEST_F(FieldDDLTest, ComputedColumnsKeepTheirDeclaredTypeAndExpressionAsStored) {
   auto& computed = Text("FULL_NAME", 20);
   computed.SetCharacterSet("WIN1252", 1, TCharacterSet::csUTF8);
-  computed.SetCollation("PXW_INTL");
   computed.SetComputedSource("(FIRST_NAME || ' ' || LAST_NAME)");
   EXPECT_EQ(computed.AsDDL(),
             "FULL_NAME VARCHAR(20) CHARACTER SET WIN1252 COMPUTED BY "
             "(FIRST_NAME || ' ' || LAST_NAME)");
+  // A collation comes from a collated operand alone, which no declared type
+  // keeps: the type is left to the expression.
+  auto& collated = Text("SORT_NAME", 20);
+  collated.SetCharacterSet("WIN1252", 1, TCharacterSet::csUTF8);
+  collated.SetCollation("PXW_INTL");
+  collated.SetComputedSource("(FIRST_NAME)");
+  EXPECT_EQ(collated.AsDDL(), "SORT_NAME COMPUTED BY (FIRST_NAME)");
+  EXPECT_EQ(collated.AsComputedDDL(),
+            "ALTER TABLE " + table_.Name() + " ALTER SORT_NAME COMPUTED BY (FIRST_NAME);");
 
   auto& spread = AddColumn(table_, "TOTAL", uftNumeric);
   spread.SetPrecision(18);
