@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "db/connection.h"
+#include "db/server_version.h"
 #include "db/statement.h"
 #include "db/stored_settings.h"
 #include "db/transaction.h"
@@ -131,13 +132,15 @@ std::vector<std::string> StoredSettingValues(db::Connection& connection) {
   return values;
 }
 
-TObjects ReadKind(db::Connection& connection, db::Transaction& transaction,
+// `major`: the Firebird major version of the connection's server, which
+// chooses the kind's query.
+TObjects ReadKind(db::Connection& connection, db::Transaction& transaction, int major,
                   const TCensusKind& kind) {
   TObjects objects;
   std::vector<std::string> stored;
   if (kind.StoredSettings) stored = StoredSettingValues(connection);
   db::Statement statement(transaction);
-  statement.SetSQL(std::string(kind.Query));
+  statement.SetSQL(std::string(major >= 4 && !kind.Query4.empty() ? kind.Query4 : kind.Query));
   statement.Open();
   const auto read = static_cast<size_t>(statement.ColumnCount());
   if (read + stored.size() != kind.Columns.size())
@@ -308,11 +311,14 @@ std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connectio
                                            const TCensusExpectations& expectations) {
   db::Transaction source_transaction(source, db::TransactionOptions::ReadOnlySnapshot());
   db::Transaction target_transaction(target, db::TransactionOptions::ReadOnlySnapshot());
+  const int source_major = db::MajorVersion(source.Info().firebird_version);
+  const int target_major = db::MajorVersion(target.Info().firebird_version);
   std::vector<std::string> lines;
   for (const TCensusKind* kind : KindsInCreationOrder()) {
-    TObjects source_objects = ReadKind(source, source_transaction, *kind);
+    TObjects source_objects = ReadKind(source, source_transaction, source_major, *kind);
     ApplyExpectations(*kind, source_objects, expectations);
-    CompareKind(*kind, source_objects, ReadKind(target, target_transaction, *kind), lines);
+    CompareKind(*kind, source_objects,
+                ReadKind(target, target_transaction, target_major, *kind), lines);
   }
   return lines;
 }
