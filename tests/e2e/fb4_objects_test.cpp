@@ -98,10 +98,16 @@ select trim(RDB$ROLE_NAME) ROLE_NAME, hex_encode(RDB$SYSTEM_PRIVILEGES) PRIVILEG
 select trim(RDB$RELATION_NAME) GRANTED, trim(RDB$USER) GRANTEE, RDB$USER_TYPE USER_TYPE,
   RDB$GRANT_OPTION ADMIN_OPTION, RDB$FIELD_NAME AS_DEFAULT from RDB$USER_PRIVILEGES
   where RDB$OBJECT_TYPE = 13 and RDB$GRANTOR is not null order by 1, 2;
-select ID, NAME from T_ALWAYS order by ID;
 insert into T_ALWAYS (NAME) values ('next') returning ID NEXT_ALWAYS;
 insert into T_DEFAULT (X) values (3) returning ID NEXT_DEFAULT;
 commit;
+)";
+
+// The rows the source's identities gave, and those given over them.
+constexpr const char* kRowsQuery = R"(
+set list on;
+select ID, NAME from T_ALWAYS order by ID;
+select ID, X from T_DEFAULT order by ID;
 )";
 
 // The value lines of isql's list output, blanks squeezed: "ACTIVE 1".
@@ -176,28 +182,47 @@ class Fb4ObjectsTest : public ::testing::Test {
   int scripts_ = 0;
 };
 
-TEST_F(Fb4ObjectsTest, CopyOntoFirebird4MatchesGbaksCopy) {
+// The copy, and the databases its two scripts build through Firebird 4's
+// isql (the -x script as it is, the -d script split into statements), hold
+// the schema of gbak's copy; the copy holds its rows too.
+TEST_F(Fb4ObjectsTest, CopyAndScriptsOntoFirebird4MatchGbaksCopy) {
   const std::string gbak_copy = files_->Remote("fb4_objects_gbak.fdb");
   const std::string backup = dir_.File("source.fbk");
   Fb4({"gbak", "-b", source_, backup});
   Fb4({"gbak", "-c", backup, gbak_copy});
   const std::string copy = files_->Remote("fb4_objects_copy.fdb");
+  const std::string extract = dir_.File("extract.sql");
+  const std::string schema = dir_.File("schema.sql");
   const ProcessResult run =
-      RunTandelo({"-v", "-s", source_, "-t", copy, "-u", "SYSDBA", "-p", fb4_->password},
+      RunTandelo({"-v", "-s", source_, "-t", copy, "-u", "SYSDBA", "-p", fb4_->password, "-x",
+                  extract, "-d", schema},
                  CleanEnvironment());
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   // No failure, and a census that found nothing.
   EXPECT_EQ(run.err, "");
+  const std::string from_extract = files_->Remote("fb4_objects_extract.fdb");
+  const std::string from_schema = files_->Remote("fb4_objects_schema.fdb");
+  const std::string create = " user SYSDBA password " + SqlLiteral(fb4_->password) +
+                             " default character set UTF8;\n";
+  Fb4Isql("", "create database " + SqlLiteral(from_extract) + create);
+  Fb4Isql(from_extract, ReadWholeFile(extract));
+  Fb4Isql("", ScriptAsIsqlInput(ReadWholeFile(schema),
+                                "create database " + SqlLiteral(from_schema) + create));
   ASSERT_FALSE(HasFailure());
 
-  const std::string difference = TextDifference(ComparableSchema(gbak_copy, fb4_->password, *isql4_),
-                                                ComparableSchema(copy, fb4_->password, *isql4_));
-  EXPECT_TRUE(difference.empty()) << difference;
+  const std::string expected_schema = ComparableSchema(gbak_copy, fb4_->password, *isql4_);
+  EXPECT_EQ(Lines(ListedValues(Fb4Isql(copy, kRowsQuery))),
+            Lines(ListedValues(Fb4Isql(gbak_copy, kRowsQuery))));
   const std::vector<std::string> differences = DataDifferences(gbak_copy, copy, fb4_->password);
   EXPECT_TRUE(differences.empty()) << Lines(differences);
-
   const std::vector<std::string> expected = ListedValues(Fb4Isql(gbak_copy, kCatalogueQuery));
-  EXPECT_EQ(Lines(ListedValues(Fb4Isql(copy, kCatalogueQuery))), Lines(expected));
+  for (const std::string& database : {copy, from_extract, from_schema}) {
+    SCOPED_TRACE(database);
+    const std::string difference =
+        TextDifference(expected_schema, ComparableSchema(database, fb4_->password, *isql4_));
+    EXPECT_TRUE(difference.empty()) << difference;
+    EXPECT_EQ(Lines(ListedValues(Fb4Isql(database, kCatalogueQuery))), Lines(expected));
+  }
   // What the source holds, as gbak's copy shows it.
   EXPECT_EQ(Lines(expected),
             Lines({"DEFAULT_SECURITY <true>", "PUBLICATION_NAME RDB$DEFAULT", "ACTIVE 1",
@@ -209,11 +234,13 @@ TEST_F(Fb4ObjectsTest, CopyOntoFirebird4MatchesGbaksCopy) {
                    "USER_TYPE 13", "ADMIN_OPTION 2", "AS_DEFAULT <null>", "GRANTED R_BOSS",
                    "GRANTEE BOB", "USER_TYPE 8", "ADMIN_OPTION 2", "AS_DEFAULT <null>",
                    "GRANTED R_BOSS", "GRANTEE R_HEAD", "USER_TYPE 13", "ADMIN_OPTION 0",
-                   "AS_DEFAULT D", "GRANTED R_CLERK", "GRANTEE ANNE", "USER_TYPE 8", "ADMIN_OPTION 0",
-                   "AS_DEFAULT D", "GRANTED R_CLERK", "GRANTEE R_BOSS", "USER_TYPE 13",
-                   "ADMIN_OPTION 0", "AS_DEFAULT <null>", "ID 10", "NAME ten", "ID 15",
-                   "NAME fifteen", "ID 100", "NAME hundred", "NEXT_ALWAYS 20",
+                   "AS_DEFAULT D", "GRANTED R_CLERK", "GRANTEE ANNE", "USER_TYPE 8",
+                   "ADMIN_OPTION 0", "AS_DEFAULT D", "GRANTED R_CLERK", "GRANTEE R_BOSS",
+                   "USER_TYPE 13", "ADMIN_OPTION 0", "AS_DEFAULT <null>", "NEXT_ALWAYS 20",
                    "NEXT_DEFAULT 2"}));
+  EXPECT_EQ(Lines(ListedValues(Fb4Isql(gbak_copy, kRowsQuery))),
+            Lines({"ID 10", "NAME ten", "ID 15", "NAME fifteen", "ID 20", "NAME next", "ID 100",
+                   "NAME hundred", "ID 1", "X 1", "ID 2", "X 3", "ID 50", "X 2"}));
 }
 
 TEST_F(Fb4ObjectsTest, Firebird3TargetIsToldWhatItCannotHoldBeforeAnythingIsCreated) {
