@@ -229,7 +229,7 @@ void TPump::PumpTable(const TMetaTable& table, const std::vector<int>& deferred_
     CopyRows(
         PumpSelectQuery(table, parent_first),
         [&table](const db::RowReader& rows) {
-          return PumpInsertStatement(table.Name(), ColumnNames(rows));
+          return PumpInsertStatement(table.Name(), ColumnNames(rows), IdentityOverridden(table));
         },
         deferred_positions);
   });

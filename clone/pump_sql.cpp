@@ -2,6 +2,7 @@
 
 #include "metadata/names/identifier_quoting.h"
 #include "metadata/nodes/meta_constraint.h"
+#include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_field.h"
 #include "metadata/nodes/meta_table.h"
 
@@ -82,7 +83,8 @@ std::string ParentFirstCountText(const TMetaTable& table, const TMetaForeign& ke
 }
 
 db::RowStatement PumpInsertStatement(std::string_view table_name,
-                                     std::span<const std::string> column_names) {
+                                     std::span<const std::string> column_names,
+                                     bool overriding_identity) {
   db::RowStatement statement;
   statement.table = table_name;
   std::string head = "INSERT INTO " + statement.table + " (";
@@ -91,15 +93,21 @@ db::RowStatement PumpInsertStatement(std::string_view table_name,
     if (i > 0) head += ", ";
     head += statement.columns.back();
   }
-  statement.pieces.push_back(head + ") VALUES (");
+  statement.pieces.push_back(head + (overriding_identity ? ") OVERRIDING SYSTEM VALUE VALUES ("
+                                                         : ") VALUES ("));
   for (size_t i = 1; i < column_names.size(); ++i) statement.pieces.push_back(",");
   statement.pieces.push_back(");");
   return statement;
 }
 
 std::string PumpInsertText(std::string_view table_name,
-                           std::span<const std::string> column_names) {
-  return PumpInsertStatement(table_name, column_names).Text();
+                           std::span<const std::string> column_names,
+                           bool overriding_identity) {
+  return PumpInsertStatement(table_name, column_names, overriding_identity).Text();
+}
+
+bool IdentityOverridden(const TMetaTable& table) {
+  return table.HasAlwaysIdentity() && table.GetDatabase().ReaderMajorVersion() >= 4;
 }
 
 db::RowQuery FillInSelectQuery(const TMetaTable& table,

@@ -35,13 +35,23 @@ db::RowQuery PumpSelectQuery(const TMetaTable& table, const TMetaForeign* parent
 std::string ParentFirstCountText(const TMetaTable& table, const TMetaForeign& key);
 
 // "INSERT INTO T (A, B) VALUES (?,?);" for the given catalogue column names
-// (at least one), each passed through MetaQuote.
+// (at least one), each passed through MetaQuote; with `overriding_identity`
+// "INSERT INTO T (A, B) OVERRIDING SYSTEM VALUE VALUES (?,?);", which a
+// GENERATED ALWAYS identity column needs to take the source's values
+// (Firebird 4; IdentityOverridden tells when).
 std::string PumpInsertText(std::string_view table_name,
-                           std::span<const std::string> column_names);
+                           std::span<const std::string> column_names,
+                           bool overriding_identity = false);
 
 // The same INSERT as a statement whose parameters the writer may name.
 db::RowStatement PumpInsertStatement(std::string_view table_name,
-                                     std::span<const std::string> column_names);
+                                     std::span<const std::string> column_names,
+                                     bool overriding_identity = false);
+
+// Whether the INSERT into `table` overrides its identity: it has a
+// GENERATED ALWAYS identity column, and the target's server, which reads
+// the statement (TMetaDatabase::ReaderMajorVersion), knows the clause.
+bool IdentityOverridden(const TMetaTable& table);
 
 // The two statements that fill in deferred columns of a table (which has a
 // primary key) once every table holds its rows: "select F1, F2, K1 from T

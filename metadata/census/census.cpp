@@ -137,14 +137,15 @@ int ServerMajorVersion(db::Connection& connection) {
   return db::MajorVersion(connection.Info().firebird_version);
 }
 
-// `oldest`: the major version of the older side's server.
-TObjects ReadKind(db::Connection& connection, db::Transaction& transaction,
+// `major`: the major version of the connection's server, which chooses the
+// kind's query; `oldest`: that of the older side's server.
+TObjects ReadKind(db::Connection& connection, db::Transaction& transaction, int major,
                   const TCensusKind& kind, int oldest) {
   TObjects objects;
   std::vector<std::string> stored;
   if (kind.StoredSettings) stored = StoredSettingValues(connection);
   db::Statement statement(transaction);
-  statement.SetSQL(std::string(kind.Query));
+  statement.SetSQL(std::string(major >= 4 && !kind.Query4.empty() ? kind.Query4 : kind.Query));
   statement.Open();
   const auto read = static_cast<size_t>(statement.ColumnCount());
   if (read + stored.size() != kind.Columns.size())
@@ -319,13 +320,15 @@ std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connectio
                                            const TCensusExpectations& expectations) {
   db::Transaction source_transaction(source, db::TransactionOptions::ReadOnlySnapshot());
   db::Transaction target_transaction(target, db::TransactionOptions::ReadOnlySnapshot());
-  const int oldest = std::min(ServerMajorVersion(source), ServerMajorVersion(target));
+  const int source_major = ServerMajorVersion(source);
+  const int target_major = ServerMajorVersion(target);
+  const int oldest = std::min(source_major, target_major);
   std::vector<std::string> lines;
   for (const TCensusKind* kind : KindsInCreationOrder()) {
-    TObjects source_objects = ReadKind(source, source_transaction, *kind, oldest);
+    TObjects source_objects = ReadKind(source, source_transaction, source_major, *kind, oldest);
     ApplyExpectations(*kind, source_objects, expectations);
-    CompareKind(*kind, source_objects, ReadKind(target, target_transaction, *kind, oldest),
-                lines);
+    CompareKind(*kind, source_objects,
+                ReadKind(target, target_transaction, target_major, *kind, oldest), lines);
   }
   return lines;
 }

@@ -15,6 +15,12 @@
 // steps of the kind table (object_kinds.h) that create its objects: the
 // census compares the kinds in the order of creation. An entry stands on
 // its own (no entry refers to another).
+//
+// Firebird 4's catalogue has columns Firebird 3's lacks. A kind that reads
+// them has a second query for a server of Firebird 4 or later; the first,
+// for Firebird 3, gives what Firebird 4 holds by default in their place
+// (SQL SECURITY unset, no system privilege, a disabled publication without
+// tables), so that a copy between versions compares as well.
 #pragma once
 
 #include <span>
@@ -51,6 +57,9 @@ struct TCensusKind {
   int KeyColumns;           // the leading columns that name the object
   std::span<const TCensusColumn> Columns;  // every column of the query, in order
   std::string_view Query;
+  // The query on a server of Firebird 4 or later where it differs; empty:
+  // Query.
+  std::string_view Query4 = {};
   // The database's own settings (dialect, page size, sweep interval, page
   // buffers) follow the query's columns; they come from the database header,
   // not from a table.
@@ -106,6 +115,7 @@ inline constexpr TCensusColumn kBinaryColumn = {"binary", TCensusForm::kText, 4,
 
 inline constexpr TCensusColumn kDatabase[] = {
     {"database"}, {"default character set"}, {"linger"}, {"comment"},
+    {"default sql security"},
     // StoredSettings
     {"dialect"}, {"page size"}, {"sweep interval"}, {"page buffers"}};
 
@@ -123,7 +133,8 @@ inline constexpr TCensusColumn kDomain[] = {
     {"check"}, {"not null"}, {"collation"}, {"comment"}};
 
 inline constexpr TCensusColumn kRelation[] = {
-    {"name"}, {"relation type"}, {"external file"}, {"source"}, {"comment"}};
+    {"name"}, {"relation type"}, {"external file"}, {"source"}, {"comment"},
+    {"sql security"}};
 
 inline constexpr TCensusColumn kColumn[] = {
     {"relation"}, {"name"}, {"position"}, {"domain"}, {"field type"}, {"sub type"},
@@ -149,11 +160,11 @@ inline constexpr TCensusColumn kCheck[] = {{"table"}, {"condition"}, {"constrain
 
 inline constexpr TCensusColumn kTrigger[] = {
     {"name"}, {"relation"}, {"type"}, {"position"}, {"inactive"}, {"source"},
-    {"engine"}, {"entry point"}, {"comment"}};
+    {"engine"}, {"entry point"}, {"comment"}, {"sql security"}};
 
 inline constexpr TCensusColumn kProcedure[] = {
     {"name"}, {"type"}, {"source"}, {"engine"}, {"entry point"}, {"private"},
-    {"comment"}};
+    {"comment"}, {"sql security"}};
 
 inline constexpr TCensusColumn kProcedureParameter[] = {
     {"procedure"}, {"direction"}, {"name"}, {"position"}, {"domain"}, {"type of"},
@@ -164,7 +175,8 @@ inline constexpr TCensusColumn kProcedureParameter[] = {
 
 inline constexpr TCensusColumn kFunction[] = {
     {"name"}, {"module"}, {"entry point"}, {"return argument"}, {"engine"},
-    {"source"}, {"deterministic"}, {"legacy"}, {"private"}, {"comment"}};
+    {"source"}, {"deterministic"}, {"legacy"}, {"private"}, {"comment"},
+    {"sql security"}};
 
 inline constexpr TCensusColumn kFunctionArgument[] = {
     {"function"}, {"position"}, {"name"}, {"domain"}, {"passing"}, {"type of"},
@@ -173,7 +185,7 @@ inline constexpr TCensusColumn kFunctionArgument[] = {
     {"not null"}, {"collation"}, {"comment"}};
 
 inline constexpr TCensusColumn kPackage[] = {
-    {"name"}, {"header"}, {"body"}, {"comment"}};
+    {"name"}, {"header"}, {"body"}, {"comment"}, {"sql security"}};
 
 inline constexpr TCensusColumn kGenerator[] = {
     {"name"}, {"initial value"}, {"increment"}, {"comment"},
@@ -181,7 +193,7 @@ inline constexpr TCensusColumn kGenerator[] = {
 
 inline constexpr TCensusColumn kException[] = {{"name"}, {"message"}, {"comment"}};
 
-inline constexpr TCensusColumn kRole[] = {{"name"}, {"comment"}};
+inline constexpr TCensusColumn kRole[] = {{"name"}, {"comment"}, {"system privileges"}};
 
 inline constexpr TCensusColumn kPrivilege[] = {
     {"privilege"}, {"object"}, {"column"}, {"grantee"}, {"option"}};
@@ -190,9 +202,49 @@ inline constexpr TCensusColumn kFilter[] = {
     {"name"}, {"input sub type"}, {"output sub type"}, {"module"}, {"entry point"},
     {"comment"}};
 
+inline constexpr TCensusColumn kPublication[] = {{"name"}, {"enabled"}, {"auto enable"}};
+
+inline constexpr TCensusColumn kPublicationTable[] = {{"publication"}, {"table"}};
+
 inline constexpr TCensusColumn kMapping[] = {
     {"name"}, {"using"}, {"plugin"}, {"database"}, {"from type"}, {"from"}, {"to type"},
     {"to"}, {"comment"}};
+
+// Tables (VIEW_BLR "null") or views ("not null").
+#define TANDELO_CENSUS_RELATIONS(SQL_SECURITY, VIEW_BLR)                            \
+  "select trim(RDB$RELATION_NAME), RDB$RELATION_TYPE, trim(RDB$EXTERNAL_FILE), "   \
+  "RDB$VIEW_SOURCE, RDB$DESCRIPTION, " SQL_SECURITY " from RDB$RELATIONS "         \
+  "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is " VIEW_BLR
+
+#define TANDELO_CENSUS_TRIGGERS(SQL_SECURITY)                                              \
+  "select trim(T.RDB$TRIGGER_NAME), trim(T.RDB$RELATION_NAME), T.RDB$TRIGGER_TYPE, "          \
+  "T.RDB$TRIGGER_SEQUENCE, coalesce(T.RDB$TRIGGER_INACTIVE, 0), T.RDB$TRIGGER_SOURCE, "       \
+  "trim(T.RDB$ENGINE_NAME), trim(T.RDB$ENTRYPOINT), T.RDB$DESCRIPTION, " SQL_SECURITY " "     \
+  "from RDB$TRIGGERS T where coalesce(T.RDB$SYSTEM_FLAG, 0) = 0 and not exists "              \
+  "(select 1 from RDB$CHECK_CONSTRAINTS CC where CC.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME)"
+
+#define TANDELO_CENSUS_PACKAGES(SQL_SECURITY)                                              \
+  "select trim(RDB$PACKAGE_NAME), RDB$PACKAGE_HEADER_SOURCE, RDB$PACKAGE_BODY_SOURCE, "      \
+  "RDB$DESCRIPTION, " SQL_SECURITY " from RDB$PACKAGES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"
+
+#define TANDELO_CENSUS_PROCEDURES(SQL_SECURITY)                                            \
+  "select " TANDELO_CENSUS_ROUTINE("P.RDB$PACKAGE_NAME", "P.RDB$PROCEDURE_NAME") ", "        \
+  "P.RDB$PROCEDURE_TYPE, P.RDB$PROCEDURE_SOURCE, trim(P.RDB$ENGINE_NAME), "                  \
+  "trim(P.RDB$ENTRYPOINT), coalesce(P.RDB$PRIVATE_FLAG, 0), P.RDB$DESCRIPTION, "             \
+  SQL_SECURITY " from RDB$PROCEDURES P where coalesce(P.RDB$SYSTEM_FLAG, 0) = 0"
+
+#define TANDELO_CENSUS_FUNCTIONS(SQL_SECURITY)                                                  \
+  "select " TANDELO_CENSUS_ROUTINE("FN.RDB$PACKAGE_NAME", "FN.RDB$FUNCTION_NAME") ", "           \
+  "trim(FN.RDB$MODULE_NAME), trim(FN.RDB$ENTRYPOINT), FN.RDB$RETURN_ARGUMENT, "                  \
+  "trim(FN.RDB$ENGINE_NAME), FN.RDB$FUNCTION_SOURCE, coalesce(FN.RDB$DETERMINISTIC_FLAG, 0), "   \
+  "coalesce(FN.RDB$LEGACY_FLAG, 0), coalesce(FN.RDB$PRIVATE_FLAG, 0), FN.RDB$DESCRIPTION, "      \
+  SQL_SECURITY " from RDB$FUNCTIONS FN where coalesce(FN.RDB$SYSTEM_FLAG, 0) = 0"
+
+// SQL SECURITY in words, from Firebird 4's column; in its place on
+// Firebird 3, which has none, NULL: unset.
+#define TANDELO_CENSUS_SQL_SECURITY(COLUMN) \
+  "case " COLUMN " when true then 'DEFINER' when false then 'INVOKER' end"
+#define TANDELO_CENSUS_NO_SQL_SECURITY "cast(null as varchar(7))"
 
 // Where a collation's ICU version stands in its specific attributes (0:
 // nowhere).
@@ -212,8 +264,10 @@ inline constexpr TCensusColumn kMapping[] = {
 // kind table.
 inline constexpr TCensusKind kCensusKinds[] = {
     {"Database", "%1", 1, census_detail::kDatabase,
-     "select 'settings', trim(RDB$CHARACTER_SET_NAME), RDB$LINGER, RDB$DESCRIPTION "
-     "from RDB$DATABASE",
+     "select 'settings', trim(RDB$CHARACTER_SET_NAME), RDB$LINGER, RDB$DESCRIPTION, "
+     TANDELO_CENSUS_NO_SQL_SECURITY " from RDB$DATABASE",
+     "select 'settings', trim(RDB$CHARACTER_SET_NAME), RDB$LINGER, RDB$DESCRIPTION, "
+     TANDELO_CENSUS_SQL_SECURITY("RDB$SQL_SECURITY") " from RDB$DATABASE",
      /*StoredSettings=*/true},
     {"Character set", "%1", 1, census_detail::kCharacterSet,
      "select trim(RDB$CHARACTER_SET_NAME), trim(RDB$DEFAULT_COLLATE_NAME), RDB$DESCRIPTION "
@@ -250,13 +304,11 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "select trim(RDB$EXCEPTION_NAME), RDB$MESSAGE, RDB$DESCRIPTION from RDB$EXCEPTIONS "
      "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"},
     {"Table", "%1", 1, census_detail::kRelation,
-     "select trim(RDB$RELATION_NAME), RDB$RELATION_TYPE, trim(RDB$EXTERNAL_FILE), "
-     "RDB$VIEW_SOURCE, RDB$DESCRIPTION from RDB$RELATIONS "
-     "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"},
+     TANDELO_CENSUS_RELATIONS(TANDELO_CENSUS_NO_SQL_SECURITY, "null"),
+     TANDELO_CENSUS_RELATIONS(TANDELO_CENSUS_SQL_SECURITY("RDB$SQL_SECURITY"), "null")},
     {"View", "%1", 1, census_detail::kRelation,
-     "select trim(RDB$RELATION_NAME), RDB$RELATION_TYPE, trim(RDB$EXTERNAL_FILE), "
-     "RDB$VIEW_SOURCE, RDB$DESCRIPTION from RDB$RELATIONS "
-     "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is not null"},
+     TANDELO_CENSUS_RELATIONS(TANDELO_CENSUS_NO_SQL_SECURITY, "not null"),
+     TANDELO_CENSUS_RELATIONS(TANDELO_CENSUS_SQL_SECURITY("RDB$SQL_SECURITY"), "not null")},
     {"Column", "%1.%2", 2, census_detail::kColumn,
      "select trim(RF.RDB$RELATION_NAME), trim(RF.RDB$FIELD_NAME), "
      // A column's place among its relation's, not its position number: a
@@ -307,19 +359,14 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "where coalesce(I.RDB$SYSTEM_FLAG, 0) = 0 and not exists (select 1 from "
      "RDB$RELATION_CONSTRAINTS C where C.RDB$INDEX_NAME = I.RDB$INDEX_NAME)"},
     {"Trigger", "%1", 1, census_detail::kTrigger,
-     "select trim(T.RDB$TRIGGER_NAME), trim(T.RDB$RELATION_NAME), T.RDB$TRIGGER_TYPE, "
-     "T.RDB$TRIGGER_SEQUENCE, coalesce(T.RDB$TRIGGER_INACTIVE, 0), T.RDB$TRIGGER_SOURCE, "
-     "trim(T.RDB$ENGINE_NAME), trim(T.RDB$ENTRYPOINT), T.RDB$DESCRIPTION "
-     "from RDB$TRIGGERS T where coalesce(T.RDB$SYSTEM_FLAG, 0) = 0 and not exists "
-     "(select 1 from RDB$CHECK_CONSTRAINTS CC where CC.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME)"},
+     TANDELO_CENSUS_TRIGGERS(TANDELO_CENSUS_NO_SQL_SECURITY),
+     TANDELO_CENSUS_TRIGGERS(TANDELO_CENSUS_SQL_SECURITY("T.RDB$SQL_SECURITY"))},
     {"Package", "%1", 1, census_detail::kPackage,
-     "select trim(RDB$PACKAGE_NAME), RDB$PACKAGE_HEADER_SOURCE, RDB$PACKAGE_BODY_SOURCE, "
-     "RDB$DESCRIPTION from RDB$PACKAGES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"},
+     TANDELO_CENSUS_PACKAGES(TANDELO_CENSUS_NO_SQL_SECURITY),
+     TANDELO_CENSUS_PACKAGES(TANDELO_CENSUS_SQL_SECURITY("RDB$SQL_SECURITY"))},
     {"Procedure", "%1", 1, census_detail::kProcedure,
-     "select " TANDELO_CENSUS_ROUTINE("P.RDB$PACKAGE_NAME", "P.RDB$PROCEDURE_NAME") ", "
-     "P.RDB$PROCEDURE_TYPE, P.RDB$PROCEDURE_SOURCE, trim(P.RDB$ENGINE_NAME), "
-     "trim(P.RDB$ENTRYPOINT), coalesce(P.RDB$PRIVATE_FLAG, 0), P.RDB$DESCRIPTION "
-     "from RDB$PROCEDURES P where coalesce(P.RDB$SYSTEM_FLAG, 0) = 0"},
+     TANDELO_CENSUS_PROCEDURES(TANDELO_CENSUS_NO_SQL_SECURITY),
+     TANDELO_CENSUS_PROCEDURES(TANDELO_CENSUS_SQL_SECURITY("P.RDB$SQL_SECURITY"))},
     {"Parameter", "%3 of %1 (%2)", 3, census_detail::kProcedureParameter,
      "select " TANDELO_CENSUS_ROUTINE("PP.RDB$PACKAGE_NAME", "PP.RDB$PROCEDURE_NAME") ", "
      "iif(PP.RDB$PARAMETER_TYPE = 0, 'input', 'output'), trim(PP.RDB$PARAMETER_NAME), "
@@ -332,11 +379,8 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "join RDB$FIELDS F on F.RDB$FIELD_NAME = PP.RDB$FIELD_SOURCE "
      "where coalesce(PP.RDB$SYSTEM_FLAG, 0) = 0"},
     {"Function", "%1", 1, census_detail::kFunction,
-     "select " TANDELO_CENSUS_ROUTINE("FN.RDB$PACKAGE_NAME", "FN.RDB$FUNCTION_NAME") ", "
-     "trim(FN.RDB$MODULE_NAME), trim(FN.RDB$ENTRYPOINT), FN.RDB$RETURN_ARGUMENT, "
-     "trim(FN.RDB$ENGINE_NAME), FN.RDB$FUNCTION_SOURCE, coalesce(FN.RDB$DETERMINISTIC_FLAG, 0), "
-     "coalesce(FN.RDB$LEGACY_FLAG, 0), coalesce(FN.RDB$PRIVATE_FLAG, 0), FN.RDB$DESCRIPTION "
-     "from RDB$FUNCTIONS FN where coalesce(FN.RDB$SYSTEM_FLAG, 0) = 0"},
+     TANDELO_CENSUS_FUNCTIONS(TANDELO_CENSUS_NO_SQL_SECURITY),
+     TANDELO_CENSUS_FUNCTIONS(TANDELO_CENSUS_SQL_SECURITY("FN.RDB$SQL_SECURITY"))},
     // An argument of a PSQL function has its type in its field source, an
     // argument of an external function in its own row.
     {"Argument", "%2 of %1", 2, census_detail::kFunctionArgument,
@@ -362,9 +406,13 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "F.RDB$CHARACTER_SET_ID) and CO.RDB$COLLATION_ID = A.RDB$COLLATION_ID), A.RDB$DESCRIPTION "
      "from RDB$FUNCTION_ARGUMENTS A left join RDB$FIELDS F on F.RDB$FIELD_NAME = A.RDB$FIELD_SOURCE "
      "where coalesce(A.RDB$SYSTEM_FLAG, 0) = 0"},
+    // Firebird 4's system privileges as the hexadecimal digits of their
+    // bytes; none on Firebird 3.
     {"Role", "%1", 1, census_detail::kRole,
-     "select trim(RDB$ROLE_NAME), RDB$DESCRIPTION from RDB$ROLES "
-     "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"},
+     "select trim(RDB$ROLE_NAME), RDB$DESCRIPTION, '0000000000000000' from RDB$ROLES "
+     "where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+     "select trim(RDB$ROLE_NAME), RDB$DESCRIPTION, hex_encode(RDB$SYSTEM_PRIVILEGES) "
+     "from RDB$ROLES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"},
     // Every grant but those the server makes by itself: for an object's
     // owner (who differs when another user makes the copy) and, with no
     // grantor, on the system's own objects. A DDL privilege is named by its
@@ -392,6 +440,15 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "select trim(RDB$FUNCTION_NAME), RDB$INPUT_SUB_TYPE, RDB$OUTPUT_SUB_TYPE, "
      "trim(RDB$MODULE_NAME), trim(RDB$ENTRYPOINT), RDB$DESCRIPTION from RDB$FILTERS "
      "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"},
+    // Firebird 3 has no publication: a new Firebird 4 database's stands
+    // for it, disabled, with no table.
+    {"Publication", "%1", 1, census_detail::kPublication,
+     "select 'RDB$DEFAULT', 0, 0 from RDB$DATABASE",
+     "select trim(RDB$PUBLICATION_NAME), RDB$ACTIVE_FLAG, RDB$AUTO_ENABLE "
+     "from RDB$PUBLICATIONS"},
+    {"Publication table", "%2 in %1", 2, census_detail::kPublicationTable,
+     "select 'RDB$DEFAULT', '' from RDB$DATABASE where 1 = 0",
+     "select trim(RDB$PUBLICATION_NAME), trim(RDB$TABLE_NAME) from RDB$PUBLICATION_TABLES"},
     {"Mapping", "%1", 1, census_detail::kMapping,
      "select trim(RDB$MAP_NAME), trim(RDB$MAP_USING), trim(RDB$MAP_PLUGIN), trim(RDB$MAP_DB), "
      "trim(RDB$MAP_FROM_TYPE), trim(RDB$MAP_FROM), RDB$MAP_TO_TYPE, trim(RDB$MAP_TO), "
@@ -405,5 +462,12 @@ inline constexpr TCensusKind kCensusKinds[] = {
 #undef TANDELO_CENSUS_SEGMENTS
 #undef TANDELO_CENSUS_ROUTINE
 #undef TANDELO_CENSUS_OBJECT_TYPE
+#undef TANDELO_CENSUS_RELATIONS
+#undef TANDELO_CENSUS_TRIGGERS
+#undef TANDELO_CENSUS_PACKAGES
+#undef TANDELO_CENSUS_PROCEDURES
+#undef TANDELO_CENSUS_FUNCTIONS
+#undef TANDELO_CENSUS_SQL_SECURITY
+#undef TANDELO_CENSUS_NO_SQL_SECURITY
 
 }  // namespace tandelo

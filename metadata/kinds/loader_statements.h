@@ -10,7 +10,9 @@
 namespace tandelo {
 
 struct TLoaderStatements {
-  explicit TLoaderStatements(db::Transaction& transaction);
+  // `catalogue`: the Firebird major version of the source's catalogue
+  // (TCatalogueQuery).
+  TLoaderStatements(db::Transaction& transaction, int catalogue);
 
   db::Statement list;          // the list query of the current step
   db::Statement triggers;      // a table's or view's triggers

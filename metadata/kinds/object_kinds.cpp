@@ -27,6 +27,7 @@
 #include "metadata/nodes/meta_mapping.h"
 #include "metadata/nodes/meta_package.h"
 #include "metadata/nodes/meta_procedure.h"
+#include "metadata/nodes/meta_publication.h"
 #include "metadata/nodes/meta_role.h"
 #include "metadata/nodes/meta_table.h"
 #include "metadata/nodes/meta_trigger.h"
@@ -85,6 +86,8 @@ TKindStatement Code(std::string_view kind, const std::string& name, bool has_cod
 TStatements Properties(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
   if (database.Linger() > 0) statements.push_back({"LINGER", database.AsLingerDDL()});
+  if (database.DefaultSqlSecurity() != TSqlSecurity::kUnset)
+    statements.push_back({"DEFAULT SQL SECURITY", database.AsDefaultSqlSecurityDDL()});
   const int32_t sweep = database.SweepInterval();
   if (sweep != TMetaDatabase().SweepInterval()) {
     TKindStatement comment{"SWEEP INTERVAL", ""};
@@ -261,6 +264,15 @@ TStatements DatabaseTriggers(const TMetaDatabase& database, TDDLOptions options)
   return statements;
 }
 
+// Each statement of the publication, once every table exists.
+TStatements Publications(const TMetaDatabase& database, TDDLOptions) {
+  TStatements statements;
+  for (int i = 0; i < database.PublicationsCount(); ++i)
+    for (TPublicationStatement& statement : database.Publications(i).Statements())
+      statements.push_back({std::move(statement.name), std::move(statement.sql)});
+  return statements;
+}
+
 using enum TKindStage;
 using enum TShown;
 using D = TMetaDatabase;
@@ -400,6 +412,11 @@ constexpr TKindStep kSteps[] = {
     // Mappings may name any role.
     {.kind = "mappings", .stage = kAfterRows, .phase = "Create Mappings", .shown = kWhenAny,
      .statements = List<D::kMappings>, .script = {{{"MAPPINGS"}}}, .census = {"Mapping"}},
+    // Once every table holds its rows: with replication set up on the
+    // target, the rows of the copy are no change to replicate.
+    {.kind = "publication", .stage = kAfterRows, .phase = "Set Publication", .shown = kWhenAny,
+     .statements = Publications, .script = {{{"PUBLICATION"}}},
+     .census = {"Publication", "Publication table"}},
     // Comments last: every object they name exists by now. The census
     // compares them with the objects they describe.
     {.kind = "comments", .stage = kAfterRows, .phase = "Comments", .shown = kWhenAny,
@@ -551,6 +568,10 @@ void Comments(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
   database.LoadComments(s.list);
 }
 
+void Publications(TMetaDatabase& database, TLoaderStatements& s, db::Transaction&) {
+  TMetaPublication::LoadPublications(database, s.list);
+}
+
 }  // namespace read
 
 // Anything that can name a collation or a character set.
@@ -608,6 +629,9 @@ constexpr TKindLoader kLoaders[] = {
      .when = {OIDTable}, .load = read::DatabaseTriggers},
     // Each kind of comment is read with the option of its kind.
     {.kind = "comments", .list = D::kComments, .when = kAnyObject, .load = read::Comments},
+    // Its tables are named, not looked up.
+    {.kind = "publication", .list = D::kPublications, .query = kPublicationQuery,
+     .when = {OIDTable}, .load = read::Publications, .since = 4},
 };
 
 // Every list of the database is filled by one load step, and a step of the

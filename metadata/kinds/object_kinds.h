@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "metadata/nodes/catalogue_query.h"
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_node.h"
 
@@ -130,11 +131,15 @@ using TLoadList = void (*)(TMetaDatabase& database, TLoaderStatements& statement
 struct TKindLoader {
   std::string_view kind;   // what the step reads, in words
   int list;                // the database list it fills (cleared first); -1: none
-  // Its list query; empty: the step sets its own queries.
-  std::string_view query = {};
+  // Its list query, in the form of the source's catalogue; empty: the step
+  // sets its own queries.
+  TCatalogueQuery query = {};
   // The load options (TMetaDatabase::OIDDatabases) that read it: any of them.
   TOIDDatabases when;
   TLoadList load;
+  // The oldest Firebird whose catalogue holds what the step reads; an older
+  // source leaves its list empty.
+  int since = 3;
 };
 
 // Every step of a load, in the order a load reads them.

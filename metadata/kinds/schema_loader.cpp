@@ -13,6 +13,7 @@
 #include "metadata/kinds/loader_statements.h"
 #include "metadata/kinds/object_kinds.h"
 #include "metadata/names/identifier_quoting.h"
+#include "metadata/nodes/catalogue_query.h"
 #include "metadata/nodes/meta_comment.h"
 #include "metadata/nodes/meta_constraint.h"
 #include "metadata/nodes/meta_database.h"
@@ -28,6 +29,11 @@ constexpr std::string_view kCharacterSetQuery =
     "RDB$BYTES_PER_CHARACTER from   RDB$CHARACTER_SETS";
 constexpr std::string_view kDefaultCharsetQuery =
     "select   RDB$CHARACTER_SET_NAME from   RDB$DATABASE";
+// Columns: 0 linger delay, 1 default SQL SECURITY (Firebird 4's catalogue;
+// NULL on Firebird 3's).
+constexpr TCatalogueQuery kDatabasePropertyQuery = {
+    "select   RDB$LINGER, cast(null as boolean) from   RDB$DATABASE",
+    "select   RDB$LINGER, RDB$SQL_SECURITY from   RDB$DATABASE"};
 
 std::string TrimBlanks(std::string text) {
   // Catalogue names are padded with blanks; anything of code 32 or below
@@ -41,13 +47,13 @@ std::string TrimBlanks(std::string text) {
 
 }  // namespace
 
-TLoaderStatements::TLoaderStatements(db::Transaction& transaction)
+TLoaderStatements::TLoaderStatements(db::Transaction& transaction, int catalogue)
     : list(transaction), triggers(transaction), charsets(transaction), fields(transaction),
       keys(transaction), indices(transaction), foreign(transaction), checks(transaction),
       dimensions(transaction), grants(transaction), field_grants(transaction) {
   charsets.SetKeepRows(true);
   keys.SetKeepRows(true);
-  triggers.SetSQL(std::string(kTriggerQuery));
+  triggers.SetSQL(std::string(kTriggerQuery.For(catalogue)));
   charsets.SetSQL(std::string(kCharacterSetQuery));
   keys.SetSQL(std::string(kKeyQuery));
   indices.SetSQL(std::string(kIndexQuery));
@@ -64,20 +70,25 @@ void TMetaDatabase::LoadFromDatabase(db::Transaction& transaction) {
     throw std::logic_error("LoadFromDatabase needs an attached connection");
   FName = connection.DatabaseName();
 
-  TLoaderStatements s(transaction);
-
-  // Names are written for the database's dialect from the first one read.
-  s.list.SetSQL("select   MON$SQL_DIALECT from   MON$DATABASE");
-  s.list.Open();
-  FSqlDialect = s.list.AsInt32(0);
-  s.list.Close();
+  // Names are written for the database's dialect from the first one read;
+  // the catalogue's version says which columns the queries may read.
+  {
+    db::Statement settings(transaction);
+    settings.SetSQL("select   MON$SQL_DIALECT, MON$ODS_MAJOR from   MON$DATABASE");
+    settings.Open();
+    FSqlDialect = settings.AsInt32(0);
+    FCatalogueMajorVersion = MajorVersionOfOds(settings.AsInt32(1));
+  }
   std::optional<TDialect1Names> dialect1_names;
   if (FSqlDialect == 1) dialect1_names.emplace();
 
+  TLoaderStatements s(transaction, FCatalogueMajorVersion);
   for (const TKindLoader& loader : KindLoaders()) {
     if (!OIDDatabases.ContainsAny(loader.when)) continue;
     if (loader.list >= 0) ClearChildren(loader.list);
-    if (!loader.query.empty()) s.list.SetSQL(std::string(loader.query));
+    if (FCatalogueMajorVersion < loader.since) continue;
+    if (!loader.query.empty())
+      s.list.SetSQL(std::string(loader.query.For(FCatalogueMajorVersion)));
     loader.load(*this, s, transaction);
   }
 }
@@ -89,9 +100,10 @@ void TMetaDatabase::LoadProperties(db::Statement& list) {
   list.Close();
   // Properties of the whole database, with the full load only.
   if (!OIDDatabases.Contains(OIDDomain)) return;
-  list.SetSQL("select   RDB$LINGER from   RDB$DATABASE");
+  list.SetSQL(std::string(kDatabasePropertyQuery.For(FCatalogueMajorVersion)));
   list.Open();
   FLinger = list.IsNull(0) ? 0 : list.AsInt32(0);
+  FDefaultSqlSecurity = ReadSqlSecurity(list, 1);
   list.SetSQL("select   MON$SWEEP_INTERVAL from   MON$DATABASE");
   list.Open();
   FSweepInterval = list.AsInt32(0);

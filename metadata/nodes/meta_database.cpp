@@ -17,4 +17,16 @@ std::string TMetaDatabase::AsLingerDDL() const {
   return "ALTER DATABASE SET LINGER TO " + std::to_string(FLinger) + ";";
 }
 
+std::string TMetaDatabase::AsDefaultSqlSecurityDDL() const {
+  if (FDefaultSqlSecurity == TSqlSecurity::kUnset) return {};
+  return "ALTER DATABASE SET DEFAULT " + std::string(SqlSecurityClause(FDefaultSqlSecurity)) + ";";
+}
+
+std::vector<std::string> TMetaDatabase::UnheldBy(int reader) const {
+  std::vector<std::string> unheld;
+  if (reader < 4 && FDefaultSqlSecurity != TSqlSecurity::kUnset)
+    unheld.push_back("DEFAULT " + std::string(SqlSecurityClause(FDefaultSqlSecurity)));
+  return unheld;
+}
+
 }  // namespace tandelo

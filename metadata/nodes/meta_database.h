@@ -3,9 +3,9 @@
 // It holds the objects of one database in child lists (domains, tables,
 // views, procedures, generators, exceptions, external functions, roles,
 // collations, PSQL functions, packages, database and DDL triggers,
-// comments), in the order the loader read them, the loading options, the
-// database default character set and, built on first use, the tables in
-// foreign-key dependency order.
+// comments, the replication publication), in the order the loader read them,
+// the loading options, the database default character set and, built on
+// first use, the tables in foreign-key dependency order.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "db/character_set.h"
 #include "metadata/nodes/loading_options.h"
 #include "metadata/nodes/meta_node.h"
+#include "metadata/nodes/sql_security.h"
 
 namespace tandelo {
 
@@ -43,6 +44,7 @@ class TMetaDatabaseGrant;
 class TMetaMapping;
 class TMetaFilter;
 class TMetaCharacterSet;
+class TMetaPublication;
 
 class TMetaDatabase : public TMetaNode {
  public:
@@ -61,9 +63,12 @@ class TMetaDatabase : public TMetaNode {
   static constexpr int kMappings = 14, kFilters = 15;
   // The character sets whose default collation was changed, in name order.
   static constexpr int kCharacterSets = 16;
+  // The replication publication, when it differs from a new database's
+  // (Firebird 4).
+  static constexpr int kPublications = 17;
   // How many lists the database has; each is filled by one row of the
   // loader table (object_kinds.cpp), which the build checks.
-  static constexpr int kListCount = 17;
+  static constexpr int kListCount = 18;
 
   // Always a root, whatever owner it is given.
   explicit TMetaDatabase(TMetaNode* owner = nullptr);
@@ -73,6 +78,8 @@ class TMetaDatabase : public TMetaNode {
   TMetaNodeType NodeType() const override { return TMetaNodeType::MetaDatabase; }
   // The whole schema script.
   void SaveToDDL(std::string& stream, TDDLOptions options) const override;
+  // Its default SQL SECURITY, which Firebird 3 lacks.
+  std::vector<std::string> UnheldBy(int reader) const override;
 
   // Fills the tree from the system tables, in the given transaction, list by
   // list as the loader table orders them (KindLoaders, object_kinds.h).
@@ -105,6 +112,12 @@ class TMetaDatabase : public TMetaNode {
   // set; the run sets it, the load does not.
   int ReaderMajorVersion() const { return FReaderMajorVersion; }
   void SetReaderMajorVersion(int major) { FReaderMajorVersion = major; }
+  // The major version of the Firebird whose catalogue the tree was read
+  // from (MajorVersionOfOds of its on-disk structure), read first by
+  // every load: the loaders read the columns that catalogue has
+  // (TCatalogueQuery). 3 unless loaded.
+  int CatalogueMajorVersion() const { return FCatalogueMajorVersion; }
+  void SetCatalogueMajorVersion(int major) { FCatalogueMajorVersion = major; }
 
   int DomainsCount() const { return ChildCount(kDomains); }
   TMetaDomain& Domains(int i) const;
@@ -142,6 +155,8 @@ class TMetaDatabase : public TMetaNode {
   TMetaFilter& Filters(int i) const;
   int CharacterSetsCount() const { return ChildCount(kCharacterSets); }
   TMetaCharacterSet& CharacterSets(int i) const;
+  int PublicationsCount() const { return ChildCount(kPublications); }
+  TMetaPublication& Publications(int i) const;
 
   // Properties of the database that no object carries, read with the
   // default character set: the linger delay in seconds (0: none) and the
@@ -152,6 +167,13 @@ class TMetaDatabase : public TMetaNode {
   void SetSweepInterval(int32_t transactions) { FSweepInterval = transactions; }
   // "ALTER DATABASE SET LINGER TO <n>;", or nothing without a linger delay.
   std::string AsLingerDDL() const;
+  // The SQL SECURITY of the code that names none (Firebird 4's
+  // RDB$DATABASE.RDB$SQL_SECURITY; unset: INVOKER).
+  TSqlSecurity DefaultSqlSecurity() const { return FDefaultSqlSecurity; }
+  void SetDefaultSqlSecurity(TSqlSecurity security) { FDefaultSqlSecurity = security; }
+  // "ALTER DATABASE SET DEFAULT SQL SECURITY <DEFINER|INVOKER>;", or
+  // nothing when unset.
+  std::string AsDefaultSqlSecurityDDL() const;
 
   // Records, for every view, the relations it selects from, read with the
   // statement `list` (its text is replaced). The views must be loaded.
@@ -202,7 +224,9 @@ class TMetaDatabase : public TMetaNode {
   TCharacterSet FDefaultCharset = TCharacterSet::csNONE;
   int FSqlDialect = 3;
   int FReaderMajorVersion = 3;
+  int FCatalogueMajorVersion = 3;
   int32_t FLinger = 0;
+  TSqlSecurity FDefaultSqlSecurity = TSqlSecurity::kUnset;
   // Firebird's default for a new database; a source that cannot tell keeps it.
   int32_t FSweepInterval = 20000;
   std::vector<TMetaTable*> FSortedTables;  // not owned: entries of list 1

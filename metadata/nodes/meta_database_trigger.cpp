@@ -49,6 +49,13 @@ void TMetaDatabaseTrigger::LoadFromQuery(db::Statement& triggers) {
   FType = triggers.AsInt64(3);
   FActive = triggers.AsInt16(4) == 0;
   FExternal = ReadExternalCode(triggers, 5);
+  FSqlSecurity = ReadSqlSecurity(triggers, 7);
+}
+
+std::vector<std::string> TMetaDatabaseTrigger::UnheldBy(int reader) const {
+  std::vector<std::string> unheld;
+  AddUnheldSqlSecurity(FSqlSecurity, reader, unheld);
+  return unheld;
 }
 
 bool TMetaDatabaseTrigger::HasCode() const {
@@ -71,6 +78,10 @@ void TMetaDatabaseTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const
   stream += " POSITION ";
   stream += std::to_string(FPosition);
   stream += "\r\n";
+  if (FSqlSecurity != TSqlSecurity::kUnset) {
+    stream += SqlSecurityClause(FSqlSecurity);
+    stream += "\r\n";
+  }
   stream += FExternal.Present() ? ExternalClause(FExternal, TrimCatalogue(FSource))
                               : SpliceableText(FSource);
   stream += ';';

@@ -337,6 +337,15 @@ void TMetaTableField::LoadFieldRow(db::Statement& field,
   }
 }
 
+std::vector<std::string> TMetaTableField::UnheldBy(int reader) const {
+  std::vector<std::string> unheld = TMetaField::UnheldBy(reader);
+  if (reader >= 4 || !IsIdentity()) return unheld;
+  if (FIdentityType == 0) unheld.emplace_back("GENERATED ALWAYS AS IDENTITY");
+  if (FIdentityIncrement != 1)
+    unheld.push_back("identity INCREMENT BY " + std::to_string(FIdentityIncrement));
+  return unheld;
+}
+
 void TMetaTableField::LoadIdentityValue(db::Transaction& transaction) {
   if (!IsIdentity()) return;
   db::Statement value(transaction);

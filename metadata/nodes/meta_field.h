@@ -325,6 +325,9 @@ class TMetaTableField : public TMetaField {
   TMetaNodeType NodeType() const override {
     return TMetaNodeType::MetaTableField;
   }
+  // Beside what its type needs: the identity options Firebird 3 lacks
+  // (GENERATED ALWAYS, an increment other than 1).
+  std::vector<std::string> UnheldBy(int reader) const override;
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
   void LoadFieldRow(db::Statement& field, db::Statement& charsets,
                     db::Statement& dimensions,

@@ -66,6 +66,7 @@ void TMetaFunction::LoadFunction(db::Statement& list, db::Statement& arguments,
   FSource = list.IsNull(1) ? std::string() : list.AsBlobText(1);
   FDeterministic = list.AsInt16(2) == 1;
   FExternal = ReadExternalCode(list, 3);
+  FSqlSecurity = ReadSqlSecurity(list, 5);
   const std::string catalogue_name = UnquoteIdentifier(FName);
   arguments.SetParam(0, catalogue_name);
   for (arguments.Open(); !arguments.Eof(); arguments.Next()) {
@@ -100,6 +101,16 @@ void TMetaFunction::SaveHeadToDDL(std::string& stream, std::string_view keyword,
   if (const TMetaFunctionArgument* result = Result())
     result->SaveTypeToDDL(stream, resolve_columns);
   if (FDeterministic) stream += " DETERMINISTIC";
+  if (FSqlSecurity != TSqlSecurity::kUnset) {
+    stream += "\r\n";
+    stream += SqlSecurityClause(FSqlSecurity);
+  }
+}
+
+std::vector<std::string> TMetaFunction::UnheldBy(int reader) const {
+  std::vector<std::string> unheld;
+  AddUnheldSqlSecurity(FSqlSecurity, reader, unheld);
+  return unheld;
 }
 
 bool TMetaFunction::HasCode() const {

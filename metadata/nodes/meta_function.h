@@ -17,11 +17,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/character_set.h"
+#include "metadata/nodes/catalogue_query.h"
 #include "metadata/nodes/external_code.h"
 #include "metadata/nodes/meta_field.h"
 #include "metadata/nodes/meta_node.h"
+#include "metadata/nodes/sql_security.h"
 
 namespace tandelo {
 
@@ -34,14 +37,18 @@ class TMetaFunctionGrant;
 // The user's PSQL and external-engine functions outside packages (the
 // functions of modules declared as UDFs are not among them), in name order.
 // Columns: 0 name, 1 source, 2 deterministic flag, 3 external engine,
-// 4 entry point.
-inline constexpr std::string_view kFunctionListQuery =
-    "select   RDB$FUNCTION_NAME, RDB$FUNCTION_SOURCE, RDB$DETERMINISTIC_FLAG, "
-    "RDB$ENGINE_NAME, RDB$ENTRYPOINT "
-    "from   RDB$FUNCTIONS where   ((RDB$SYSTEM_FLAG is null) or "
-    "(RDB$SYSTEM_FLAG = 0)) and   (RDB$MODULE_NAME is null) and "
-    "(RDB$PACKAGE_NAME is null) order by   "
-    "RDB$FUNCTION_NAME";
+// 4 entry point, 5 SQL SECURITY (Firebird 4's catalogue; NULL on Firebird
+// 3's).
+#define TANDELO_FUNCTION_LIST(SQL_SECURITY)                                      \
+  "select   RDB$FUNCTION_NAME, RDB$FUNCTION_SOURCE, RDB$DETERMINISTIC_FLAG, "      \
+  "RDB$ENGINE_NAME, RDB$ENTRYPOINT, " SQL_SECURITY " "                             \
+  "from   RDB$FUNCTIONS where   ((RDB$SYSTEM_FLAG is null) or "                    \
+  "(RDB$SYSTEM_FLAG = 0)) and   (RDB$MODULE_NAME is null) and "                    \
+  "(RDB$PACKAGE_NAME is null) order by   "                                         \
+  "RDB$FUNCTION_NAME"
+inline constexpr TCatalogueQuery kFunctionListQuery = {
+    TANDELO_FUNCTION_LIST("cast(null as boolean)"), TANDELO_FUNCTION_LIST("RDB$SQL_SECURITY")};
+#undef TANDELO_FUNCTION_LIST
 
 // The arguments of one PSQL function outside packages, its result (position
 // 0) first. Parameter 0: the function's catalogue name. Columns 0 to 10 as
@@ -110,6 +117,8 @@ class TMetaFunction : public TMetaNode {
   explicit TMetaFunction(TMetaNode* owner);
 
   std::string_view NodeClass() const override { return "Function"; }
+  // Its SQL SECURITY, which Firebird 3 lacks.
+  std::vector<std::string> UnheldBy(int reader) const override;
 
   // Fills the node from the current row of kFunctionListQuery, then its
   // arguments and result (through `arguments`, kFunctionArgumentQuery) and
@@ -119,6 +128,8 @@ class TMetaFunction : public TMetaNode {
                     db::Statement& charsets, db::Statement& dimensions,
                     db::Statement& grants, TCharacterSet default_charset);
 
+  // Each text names the function's SQL SECURITY, when set, after its
+  // result (an ALTER without it would unset it).
   // CREATE FUNCTION with the stored body, or the external clause of a
   // function of an external engine.
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
@@ -136,6 +147,8 @@ class TMetaFunction : public TMetaNode {
   void SetDeterministic(bool deterministic) { FDeterministic = deterministic; }
   const TExternalCode& External() const { return FExternal; }
   void SetExternal(TExternalCode external) { FExternal = std::move(external); }
+  TSqlSecurity SqlSecurity() const { return FSqlSecurity; }
+  void SetSqlSecurity(TSqlSecurity security) { FSqlSecurity = security; }
   // False when the catalogue keeps only the compiled form.
   bool HasCode() const;
 
@@ -153,6 +166,7 @@ class TMetaFunction : public TMetaNode {
   std::string FSource;
   bool FDeterministic = false;
   TExternalCode FExternal;
+  TSqlSecurity FSqlSecurity = TSqlSecurity::kUnset;
 };
 
 }  // namespace tandelo

@@ -197,30 +197,44 @@ void TMetaGrant::SaveGranteesToDDLNode(std::string& stream,
 
 TMetaRoleGrant::TMetaRoleGrant(TMetaNode* owner) : TMetaGrant(owner) {
   AddChildList();  // kUserGrantees
+  AddChildList();  // kRoleGrantees
 }
 
 std::string TMetaRoleGrant::Name() const {
-  return Option() ? FName + " [ADMIN]" : FName;
+  return FName + (FDefault ? " [DEFAULT]" : "") + (Option() ? " [ADMIN]" : "");
 }
 
 void TMetaRoleGrant::AddGrantee(const TGrantee& grantee) {
-  auto& node = AddChild<TMetaUserGrantee>(kUserGrantees);
+  TMetaGrantee& node = grantee.UserType == kGranteeRole
+                           ? static_cast<TMetaGrantee&>(AddChild<TMetaRoleGrantee>(kRoleGrantees))
+                           : AddChild<TMetaUserGrantee>(kUserGrantees);
   node.SetName(grantee.User);
   node.SetGrantor(grantee.Grantor);
   SetOption(grantee.Option);
+  FDefault = grantee.Default;
 }
 
-// The role is always written between double quotes, from its catalogue form.
+// The role is always written between double quotes, from its catalogue form;
+// a user member bare as ever, a role member after ROLE.
 void TMetaRoleGrant::SaveToDDLNode(std::string& stream,
                                    TDDLOptions options) const {
   TMetaGrant::SaveToDDLNode(stream, options);
+  if (FDefault) stream += "DEFAULT ";
   stream += '"';
   for (char c : UnquoteIdentifier(FName)) {
     if (c == '"') stream += '"';
     stream += c;
   }
   stream += "\" TO ";
-  SaveGranteesToDDLNode(stream, "ADMIN", options);
+  int written = 0;
+  for (int list : {kUserGrantees, kRoleGrantees})
+    for (int i = 0; i < ChildCount(list); ++i) {
+      if (written++ > 0) stream += ", ";
+      if (list == kRoleGrantees) stream += "ROLE ";
+      GetChild(list, i).SaveToDDLNode(stream, options);
+    }
+  if (written > 0 && Option()) stream += " WITH ADMIN OPTION";
+  stream += ';';
 }
 
 TMetaObjectGrant::TMetaObjectGrant(TMetaNode* owner) : TMetaGrant(owner) {
@@ -328,12 +342,24 @@ void TMetaFieldGrant::SaveToDDLNode(std::string& stream,
 // ---- loaders ----
 
 void LoadRoleGrants(TMetaRole& parent, db::Statement& grants) {
-  LoadRoleGrants(parent, ReadGrantRows(grants, false));
+  LoadRoleGrants(parent, ReadGrantRows(grants, true));
 }
 
+// Each row is one member; members whose option and DEFAULT agree share one
+// grant node.
 void LoadRoleGrants(TMetaRole& parent, std::span<const TGrantRow> rows) {
-  LoadGranteeGrants<TMetaRoleGrant>(parent, TMetaRole::kGrants, rows,
-                                    kWithAdminOption);
+  for (const TGrantRow& row : rows) {
+    TGrantee grantee = GranteeOf(row, kWithAdminOption);
+    grantee.Default = row.Field == "D";
+    TMetaRoleGrant* grant = nullptr;
+    for (int i = 0; i < parent.ChildCount(TMetaRole::kGrants) && grant == nullptr; ++i) {
+      auto& candidate = parent.Child<TMetaRoleGrant>(TMetaRole::kGrants, i);
+      if (candidate.Option() == grantee.Option && candidate.Default() == grantee.Default)
+        grant = &candidate;
+    }
+    if (grant == nullptr) grant = &parent.AddChild<TMetaRoleGrant>(TMetaRole::kGrants);
+    grant->AddGrantee(grantee);
+  }
 }
 
 void LoadProcedureGrants(TMetaProcedure& parent, db::Statement& grants) {

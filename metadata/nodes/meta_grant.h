@@ -41,16 +41,17 @@ class TMetaRole;
 // the object type (13 role, 5 procedure, 15 function, 18 package, 0 table or
 // view); parameter 1: the
 // object's catalogue name. Columns: 0 user, 1 grantor, 2 privilege,
-// 3 grant option, 4 user type. A user's privileges from himself are an
+// 3 grant option, 4 user type, 5 field name (null but for a role granted
+// as DEFAULT, Firebird 4's 'D'). A user's privileges from himself are an
 // owner's, which the target gives by itself, except a role he granted
 // himself (GRANT R TO SYSDBA).
 inline constexpr std::string_view kObjectGrantQuery =
     "select   RDB$USER, RDB$GRANTOR, RDB$PRIVILEGE, RDB$GRANT_OPTION, "
-    "RDB$USER_TYPE from   RDB$USER_PRIVILEGES where   (RDB$USER <> "
+    "RDB$USER_TYPE, RDB$FIELD_NAME from   RDB$USER_PRIVILEGES where   (RDB$USER <> "
     "RDB$GRANTOR or RDB$OBJECT_TYPE = 13) and (RDB$OBJECT_TYPE = ?) and   "
     "(RDB$RELATION_NAME = ?) and "
-    "(RDB$FIELD_NAME is null) order by   RDB$GRANT_OPTION, RDB$USER_TYPE, "
-    "RDB$USER, RDB$GRANTOR";
+    "(RDB$FIELD_NAME is null or RDB$OBJECT_TYPE = 13) order by   RDB$GRANT_OPTION, "
+    "RDB$USER_TYPE, RDB$USER, RDB$GRANTOR";
 
 // Column privileges granted on one table or view; parameters as above, object
 // type 0. Columns as above, then 5 column name.
@@ -80,6 +81,7 @@ struct TGrantee {
   int32_t UserType = 0;  // RDB$USER_TYPE
   std::string Grantor;   // trimmed
   bool Option = false;   // WITH GRANT OPTION / WITH ADMIN OPTION
+  bool Default = false;  // a role granted as DEFAULT (Firebird 4)
 };
 
 // One row of a grant query, as read: texts trimmed, `Privilege` the first
@@ -90,7 +92,7 @@ struct TGrantRow {
   char Privilege = 0;
   int32_t GrantOption = 0;
   int32_t UserType = 0;
-  std::string Field;  // column grants only
+  std::string Field;  // column grants; 'D' for a role granted as DEFAULT
 };
 
 // ---- grantees ----
@@ -194,18 +196,34 @@ class TMetaGrant : public TMetaNode {
   bool FOption = false;
 };
 
-// The members of a role.
+// The members of a role that share the ADMIN option and the DEFAULT
+// keyword: users and, from Firebird 4 on, roles. A role granted to a role
+// lets that role's members use it; Firebird refuses a grant that would
+// close a circle of roles, which a source cannot hold, so the grants can be
+// made in any order once every role exists.
 class TMetaRoleGrant : public TMetaGrant {
  public:
-  static constexpr int kUserGrantees = 0;
+  static constexpr int kUserGrantees = 0, kRoleGrantees = 1;
   explicit TMetaRoleGrant(TMetaNode* owner);
   std::string_view NodeClass() const override { return "Role Grant"; }
   TMetaNodeType NodeType() const override { return TMetaNodeType::MetaRoleGrant; }
-  // "<role> [ADMIN]"
+  // "<role>", then " [DEFAULT]", " [ADMIN]" as they apply
   std::string Name() const override;
+  // "GRANT [DEFAULT] "<role>" TO <user>, ROLE <role>, ... [WITH ADMIN
+  // OPTION];"
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
-  // Every member is a user grantee, whatever its user type.
+  // A role grantee (user type 13) joins the role list, any other the user
+  // list: on Firebird 3, which grants roles to users only, a member named
+  // like a role is a user.
   void AddGrantee(const TGrantee& grantee) override;
+
+  // Whether the members hold the role as DEFAULT: theirs at every
+  // attachment without naming it.
+  bool Default() const { return FDefault; }
+  void SetDefault(bool as_default) { FDefault = as_default; }
+
+ private:
+  bool FDefault = false;
 };
 
 // A grant on an object: grantees in seven lists by kind.
@@ -297,7 +315,9 @@ class TMetaFieldGrant : public TMetaObjectGrant {
 // Each takes its parent and the grant query already bound and opened (or its
 // rows), and appends grant nodes to the parent's list.
 
-// Members of a role; option when the grant option column is 2 (ADMIN).
+// Members of a role; option when the grant option column is 2 (ADMIN),
+// DEFAULT when the field column is 'D'; members with the same option and
+// DEFAULT share one grant node.
 void LoadRoleGrants(TMetaRole& parent, db::Statement& grants);
 void LoadRoleGrants(TMetaRole& parent, std::span<const TGrantRow> rows);
 // EXECUTE grants of a procedure; option when the grant option column is 1.

@@ -39,6 +39,7 @@ void TMetaPackage::LoadPackage(db::Statement& list, db::Statement& grants) {
   FHeaderSource = list.IsNull(1) ? std::string() : list.AsBlobText(1);
   FBodySource = list.IsNull(2) ? std::string() : list.AsBlobText(2);
   FUsesColumnTypes = list.AsInt64(3) > 0;
+  FSqlSecurity = ReadSqlSecurity(list, 4);
   grants.SetParam(0, kPackageObjectType);
   grants.SetParam(1, UnquoteIdentifier(FName));
   grants.Open();
@@ -46,7 +47,15 @@ void TMetaPackage::LoadPackage(db::Statement& list, db::Statement& grants) {
 }
 
 void TMetaPackage::SaveToDDLNode(std::string& stream, TDDLOptions) const {
-  SavePart(stream, "CREATE PACKAGE ", Name(), FHeaderSource);
+  std::string name = Name();
+  if (FSqlSecurity != TSqlSecurity::kUnset) name += " " + std::string(SqlSecurityClause(FSqlSecurity));
+  SavePart(stream, "CREATE PACKAGE ", name, FHeaderSource);
+}
+
+std::vector<std::string> TMetaPackage::UnheldBy(int reader) const {
+  std::vector<std::string> unheld;
+  AddUnheldSqlSecurity(FSqlSecurity, reader, unheld);
+  return unheld;
 }
 
 void TMetaPackage::SaveToBodyDDL(std::string& stream) const {

@@ -14,8 +14,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "metadata/nodes/catalogue_query.h"
 #include "metadata/nodes/meta_node.h"
+#include "metadata/nodes/sql_security.h"
 
 namespace tandelo {
 
@@ -27,16 +30,20 @@ class TMetaPackageGrant;
 
 // The user packages, in name order. Columns: 0 name, 1 header source,
 // 2 body source, 3 the number of parameters of its routines typed after a
-// table column.
-inline constexpr std::string_view kPackageListQuery =
-    "select   PKG.RDB$PACKAGE_NAME, PKG.RDB$PACKAGE_HEADER_SOURCE, "
-    "PKG.RDB$PACKAGE_BODY_SOURCE, (select count(*) from RDB$PROCEDURE_PARAMETERS "
-    "PPA where PPA.RDB$PACKAGE_NAME = PKG.RDB$PACKAGE_NAME and "
-    "PPA.RDB$RELATION_NAME is not null) + (select count(*) from "
-    "RDB$FUNCTION_ARGUMENTS ARG where ARG.RDB$PACKAGE_NAME = "
-    "PKG.RDB$PACKAGE_NAME and ARG.RDB$RELATION_NAME is not null) from   "
-    "RDB$PACKAGES PKG where   ((PKG.RDB$SYSTEM_FLAG is null) or "
-    "(PKG.RDB$SYSTEM_FLAG = 0)) order by   PKG.RDB$PACKAGE_NAME";
+// table column, 4 SQL SECURITY (Firebird 4's catalogue; NULL on Firebird
+// 3's).
+#define TANDELO_PACKAGE_LIST(SQL_SECURITY)                                         \
+  "select   PKG.RDB$PACKAGE_NAME, PKG.RDB$PACKAGE_HEADER_SOURCE, "                   \
+  "PKG.RDB$PACKAGE_BODY_SOURCE, (select count(*) from RDB$PROCEDURE_PARAMETERS "     \
+  "PPA where PPA.RDB$PACKAGE_NAME = PKG.RDB$PACKAGE_NAME and "                       \
+  "PPA.RDB$RELATION_NAME is not null) + (select count(*) from "                      \
+  "RDB$FUNCTION_ARGUMENTS ARG where ARG.RDB$PACKAGE_NAME = "                         \
+  "PKG.RDB$PACKAGE_NAME and ARG.RDB$RELATION_NAME is not null), " SQL_SECURITY " "   \
+  "from   RDB$PACKAGES PKG where   ((PKG.RDB$SYSTEM_FLAG is null) or "              \
+  "(PKG.RDB$SYSTEM_FLAG = 0)) order by   PKG.RDB$PACKAGE_NAME"
+inline constexpr TCatalogueQuery kPackageListQuery = {
+    TANDELO_PACKAGE_LIST("cast(null as boolean)"), TANDELO_PACKAGE_LIST("PKG.RDB$SQL_SECURITY")};
+#undef TANDELO_PACKAGE_LIST
 
 class TMetaPackage : public TMetaNode {
  public:
@@ -46,12 +53,15 @@ class TMetaPackage : public TMetaNode {
   explicit TMetaPackage(TMetaNode* owner);
 
   std::string_view NodeClass() const override { return "Package"; }
+  // Its SQL SECURITY, which Firebird 3 lacks.
+  std::vector<std::string> UnheldBy(int reader) const override;
 
   // Fills the node from the current row of kPackageListQuery and its
   // EXECUTE grants through `grants` (the object-grant query).
   void LoadPackage(db::Statement& list, db::Statement& grants);
 
-  // "CREATE PACKAGE <name>", CR LF, "AS", CR LF, the header source, ";".
+  // "CREATE PACKAGE <name>", " SQL SECURITY ..." when set (its routines
+  // cannot name one), CR LF, "AS", CR LF, the header source, ";".
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
   // "CREATE PACKAGE BODY <name>", CR LF, "AS", CR LF, the body source, ";".
   void SaveToBodyDDL(std::string& stream) const;
@@ -68,6 +78,8 @@ class TMetaPackage : public TMetaNode {
   void SetHeaderSource(std::string source) { FHeaderSource = std::move(source); }
   void SetBodySource(std::string source) { FBodySource = std::move(source); }
   void SetUsesColumnTypes(bool uses) { FUsesColumnTypes = uses; }
+  TSqlSecurity SqlSecurity() const { return FSqlSecurity; }
+  void SetSqlSecurity(TSqlSecurity security) { FSqlSecurity = security; }
 
   int GrantsCount() const { return ChildCount(kGrants); }
   TMetaPackageGrant& Grants(int i) const;
@@ -76,6 +88,7 @@ class TMetaPackage : public TMetaNode {
   std::string FHeaderSource;
   std::string FBodySource;
   bool FUsesColumnTypes = false;
+  TSqlSecurity FSqlSecurity = TSqlSecurity::kUnset;
 };
 
 }  // namespace tandelo

@@ -69,6 +69,7 @@ void TMetaProcedure::LoadProcedure(db::Statement& list,
   FName = MetaQuote(TrimCatalogueName(list.AsString(0)));
   FSource = list.AsBlobText(1);
   FExternal = ReadExternalCode(list, 2);
+  FSqlSecurity = ReadSqlSecurity(list, 4);
   const std::string catalogue_name = UnquoteIdentifier(FName);
   parameters.SetParam(0, catalogue_name);
   if (options.Contains(OIDProcFieldIn)) {
@@ -102,6 +103,16 @@ void TMetaProcedure::SaveHeadToDDL(std::string& stream, std::string_view keyword
     stream += "\r\nRETURNS";
     SaveParametersToDDL(*this, kOutputFields, stream, resolve_columns);
   }
+  if (FSqlSecurity != TSqlSecurity::kUnset) {
+    stream += "\r\n";
+    stream += SqlSecurityClause(FSqlSecurity);
+  }
+}
+
+std::vector<std::string> TMetaProcedure::UnheldBy(int reader) const {
+  std::vector<std::string> unheld;
+  AddUnheldSqlSecurity(FSqlSecurity, reader, unheld);
+  return unheld;
 }
 
 bool TMetaProcedure::HasCode() const {

@@ -11,11 +11,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/character_set.h"
+#include "metadata/nodes/catalogue_query.h"
 #include "metadata/nodes/external_code.h"
 #include "metadata/nodes/loading_options.h"
 #include "metadata/nodes/meta_node.h"
+#include "metadata/nodes/sql_security.h"
 
 namespace tandelo {
 
@@ -29,11 +32,15 @@ class TMetaProcedureGrant;
 
 // Every procedure of the catalogue outside packages (those come with their
 // package), in name order. Columns: 0 name, 1 source, 2 external engine,
-// 3 entry point.
-inline constexpr std::string_view kProcedureListQuery =
-    "select   RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE, RDB$ENGINE_NAME, "
-    "RDB$ENTRYPOINT from   RDB$PROCEDURES "
-    "where   RDB$PACKAGE_NAME is null order by   RDB$PROCEDURE_NAME";
+// 3 entry point, 4 SQL SECURITY (Firebird 4's catalogue; NULL on Firebird
+// 3's).
+#define TANDELO_PROCEDURE_LIST(SQL_SECURITY)                                  \
+  "select   RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE, RDB$ENGINE_NAME, "        \
+  "RDB$ENTRYPOINT, " SQL_SECURITY " from   RDB$PROCEDURES "                   \
+  "where   RDB$PACKAGE_NAME is null order by   RDB$PROCEDURE_NAME"
+inline constexpr TCatalogueQuery kProcedureListQuery = {
+    TANDELO_PROCEDURE_LIST("cast(null as boolean)"), TANDELO_PROCEDURE_LIST("RDB$SQL_SECURITY")};
+#undef TANDELO_PROCEDURE_LIST
 
 // A stored routine body as the DDL texts write it: trimmed, and indented by
 // two blanks when it opens with its variable declarations, as the routine's
@@ -49,6 +56,8 @@ class TMetaProcedure : public TMetaNode {
 
   std::string_view NodeClass() const override { return "Procedure"; }
   TMetaNodeType NodeType() const override { return TMetaNodeType::MetaProcedure; }
+  // Its SQL SECURITY, which Firebird 3 lacks.
+  std::vector<std::string> UnheldBy(int reader) const override;
 
   // Fills the node from the current row of the procedure list, then, as the
   // options select, its input parameters, output parameters (both through
@@ -59,6 +68,8 @@ class TMetaProcedure : public TMetaNode {
                      db::Statement& grants, TOIDProcedures options,
                      TCharacterSet default_charset);
 
+  // Each text names the procedure's SQL SECURITY, when set, after its
+  // parameters (an ALTER without it would unset it).
   // CREATE PROCEDURE with the stored body, or the external clause of a
   // procedure of an external engine.
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
@@ -76,6 +87,8 @@ class TMetaProcedure : public TMetaNode {
   void SetSource(std::string source) { FSource = std::move(source); }
   const TExternalCode& External() const { return FExternal; }
   void SetExternal(TExternalCode external) { FExternal = std::move(external); }
+  TSqlSecurity SqlSecurity() const { return FSqlSecurity; }
+  void SetSqlSecurity(TSqlSecurity security) { FSqlSecurity = security; }
   // False when the catalogue keeps only the compiled form: no text can
   // recreate the procedure.
   bool HasCode() const;
@@ -93,6 +106,7 @@ class TMetaProcedure : public TMetaNode {
 
   std::string FSource;
   TExternalCode FExternal;
+  TSqlSecurity FSqlSecurity = TSqlSecurity::kUnset;
 };
 
 }  // namespace tandelo

@@ -6,6 +6,7 @@
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_field.h"
 #include "metadata/nodes/meta_grant.h"
+#include "metadata/nodes/system_privileges.h"
 
 namespace tandelo {
 namespace {
@@ -27,6 +28,7 @@ void TMetaRole::LoadRole(db::Statement& list, db::Statement& grants,
                          TOIDRoles options) {
   FName = MetaQuote(TrimCatalogueName(list.AsString(0)));
   FOwner = list.AsString(1);
+  FSystemPrivileges = list.IsNull(2) ? 0 : SystemPrivilegeMask(list.AsBytes(2));
   if (!options.Contains(OIDRoleGrant)) return;
   grants.SetParam(0, kRoleObjectType);
   grants.SetParam(1, UnquoteIdentifier(FName));
@@ -37,9 +39,32 @@ void TMetaRole::LoadRole(db::Statement& list, db::Statement& grants,
 void TMetaRole::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   stream += "CREATE ROLE ";
   stream += Name();
+  if (FSystemPrivileges != 0)
+    stream += " SET SYSTEM PRIVILEGES TO " + SystemPrivilegeList(FSystemPrivileges);
   stream += "; /* By user ";
   stream += TrimCatalogue(FOwner);
   stream += " */";
+}
+
+std::vector<std::string> TMetaRole::UnheldBy(int reader) const {
+  std::vector<std::string> unheld;
+  if (reader >= 4) return unheld;
+  if (FSystemPrivileges != 0)
+    unheld.push_back("SYSTEM PRIVILEGES " + SystemPrivilegeList(FSystemPrivileges));
+  for (int i = 0; i < GrantsCount(); ++i) {
+    const TMetaRoleGrant& grant = Grants(i);
+    const std::string as_default = grant.Default() ? " as DEFAULT" : "";
+    for (int g = 0; g < grant.ChildCount(TMetaRoleGrant::kUserGrantees); ++g)
+      if (grant.Default())
+        unheld.push_back("granted to user " +
+                         MetaQuote(grant.GetChild(TMetaRoleGrant::kUserGrantees, g).Name()) +
+                         as_default);
+    for (int g = 0; g < grant.ChildCount(TMetaRoleGrant::kRoleGrantees); ++g)
+      unheld.push_back("granted to role " +
+                       MetaQuote(grant.GetChild(TMetaRoleGrant::kRoleGrantees, g).Name()) +
+                       as_default);
+  }
+  return unheld;
 }
 
 TMetaRole& TMetaDatabase::Roles(int i) const {

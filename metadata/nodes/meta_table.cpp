@@ -110,6 +110,7 @@ void TMetaTable::LoadTable(db::Statement& list, db::Statement& columns,
   const std::string catalogue_name = UnquoteIdentifier(FName);
   FRelationType = list.AsInt16(1);
   FExternalFile = list.IsNull(2) ? std::string() : list.AsString(2);
+  FSqlSecurity = ReadSqlSecurity(list, 3);
 
   // Keys and indices name their columns by position: they need the columns.
   if (options.Contains(OIDTableField)) {
@@ -180,11 +181,29 @@ void TMetaTable::SaveToDDLNode(std::string& stream, TDDLOptions options) const {
     if (i + 1 < FieldsCount()) stream += ",";
   }
   stream += "\r\n)";
+  // The table's options, separated by commas.
   if (FRelationType == kTemporaryPreserveRows)
     stream += " ON COMMIT PRESERVE ROWS";
   else if (FRelationType == kTemporaryDeleteRows)
     stream += " ON COMMIT DELETE ROWS";
+  if (FSqlSecurity != TSqlSecurity::kUnset) {
+    if (IsTemporary()) stream += ",";
+    stream += " ";
+    stream += SqlSecurityClause(FSqlSecurity);
+  }
   stream += ";";
+}
+
+std::vector<std::string> TMetaTable::UnheldBy(int reader) const {
+  std::vector<std::string> unheld;
+  AddUnheldSqlSecurity(FSqlSecurity, reader, unheld);
+  return unheld;
+}
+
+bool TMetaTable::HasAlwaysIdentity() const {
+  for (int i = 0; i < FieldsCount(); ++i)
+    if (Fields(i).IsIdentity() && Fields(i).IdentityType() == 0) return true;
+  return false;
 }
 
 void TMetaTable::SaveToDDL(std::string& stream, TDDLOptions options) const {

@@ -8,7 +8,7 @@
 //
 // SaveToDDLNode writes CREATE TABLE (every column, no constraint; a global
 // temporary table with its ON COMMIT clause, an external table with its
-// file) or RECREATE VIEW; SaveToDDL appends what belongs to the relation.
+// file, and its SQL SECURITY) or RECREATE VIEW; SaveToDDL appends what belongs to the relation.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "db/character_set.h"
+#include "metadata/nodes/catalogue_query.h"
 #include "metadata/nodes/loading_options.h"
 #include "metadata/nodes/meta_node.h"
+#include "metadata/nodes/sql_security.h"
 
 namespace tandelo {
 
@@ -44,14 +46,18 @@ struct TForeignKeyRow;
 struct TCheckRow;
 
 // User tables, in name order. Columns: 0 the name, 1 the relation type (4
-// and 5: global temporary), 2 the external file (null for most tables).
-inline constexpr std::string_view kTableListQuery =
-    "select   REL.RDB$RELATION_NAME, REL.RDB$RELATION_TYPE, "
-    "REL.RDB$EXTERNAL_FILE from   RDB$RELATIONS REL where   "
-    "(REL.RDB$SYSTEM_FLAG <> 1 or REL.RDB$SYSTEM_FLAG is null) and   (NOT "
-    "REL.RDB$FLAGS is null) and   (REL.RDB$VIEW_BLR is null) and   "
-    "(REL.RDB$SECURITY_CLASS starting with 'SQL$') order by   "
-    "REL.RDB$RELATION_NAME";
+// and 5: global temporary), 2 the external file (null for most tables),
+// 3 SQL SECURITY (Firebird 4's catalogue; NULL on Firebird 3's).
+#define TANDELO_TABLE_LIST(SQL_SECURITY)                                             \
+  "select   REL.RDB$RELATION_NAME, REL.RDB$RELATION_TYPE, "                          \
+  "REL.RDB$EXTERNAL_FILE, " SQL_SECURITY " from   RDB$RELATIONS REL where   "        \
+  "(REL.RDB$SYSTEM_FLAG <> 1 or REL.RDB$SYSTEM_FLAG is null) and   (NOT "            \
+  "REL.RDB$FLAGS is null) and   (REL.RDB$VIEW_BLR is null) and   "                   \
+  "(REL.RDB$SECURITY_CLASS starting with 'SQL$') order by   "                        \
+  "REL.RDB$RELATION_NAME"
+inline constexpr TCatalogueQuery kTableListQuery = {
+    TANDELO_TABLE_LIST("cast(null as boolean)"), TANDELO_TABLE_LIST("REL.RDB$SQL_SECURITY")};
+#undef TANDELO_TABLE_LIST
 
 // User views with their source, in name order.
 inline constexpr std::string_view kViewListQuery =
@@ -94,6 +100,8 @@ class TMetaTable : public TMetaBaseTable {
   // CREATE TABLE, then primary key, uniques, indices, foreign keys, checks,
   // triggers, grants and column grants.
   void SaveToDDL(std::string& stream, TDDLOptions options) const override;
+  // Its SQL SECURITY, which Firebird 3 lacks.
+  std::vector<std::string> UnheldBy(int reader) const override;
 
   int FieldsCount() const { return ChildCount(kFields); }
   TMetaTableField& Fields(int i) const;
@@ -145,6 +153,13 @@ class TMetaTable : public TMetaBaseTable {
   bool HoldsData() const;
   void SetRelationType(int16_t type) { FRelationType = type; }
   void SetExternalFile(std::string file) { FExternalFile = std::move(file); }
+  // The SQL SECURITY of the code the table holds (its triggers, checks and
+  // computed columns) where that names none.
+  TSqlSecurity SqlSecurity() const { return FSqlSecurity; }
+  void SetSqlSecurity(TSqlSecurity security) { FSqlSecurity = security; }
+  // Whether a column is GENERATED ALWAYS AS IDENTITY: an INSERT that gives
+  // it a value must say OVERRIDING SYSTEM VALUE.
+  bool HasAlwaysIdentity() const;
 
   // Builders of the key and index nodes from query rows, in row order:
   // consecutive rows of one name make one node. Columns are looked up with
@@ -157,6 +172,7 @@ class TMetaTable : public TMetaBaseTable {
  private:
   int16_t FRelationType = 0;   // RDB$RELATION_TYPE
   std::string FExternalFile;   // empty: not an external table
+  TSqlSecurity FSqlSecurity = TSqlSecurity::kUnset;
 };
 
 class TMetaView : public TMetaBaseTable {

@@ -26,6 +26,13 @@ void TMetaTrigger::LoadFromQuery(db::Statement& triggers) {
   SetTriggerType(triggers.AsInt16(3));
   FActive = triggers.AsInt16(4) == 0;
   FExternal = ReadExternalCode(triggers, 6);
+  FSqlSecurity = ReadSqlSecurity(triggers, 8);
+}
+
+std::vector<std::string> TMetaTrigger::UnheldBy(int reader) const {
+  std::vector<std::string> unheld;
+  AddUnheldSqlSecurity(FSqlSecurity, reader, unheld);
+  return unheld;
 }
 
 bool TMetaTrigger::HasCode() const {
@@ -71,6 +78,10 @@ void TMetaTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   stream += " POSITION ";
   stream += std::to_string(FPosition);
   stream += "\r\n";
+  if (FSqlSecurity != TSqlSecurity::kUnset) {
+    stream += SqlSecurityClause(FSqlSecurity);
+    stream += "\r\n";
+  }
   stream += FExternal.Present() ? ExternalClause(FExternal, TrimCatalogue(FSource))
                               : SpliceableText(FSource);
   stream += ';';

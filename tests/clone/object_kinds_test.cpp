@@ -3,6 +3,7 @@
 // (-x). A source with an object for every step shows each output walking
 // the table in its order, and the isql script, run by isql, rebuilds a
 // database the census finds equal to the source.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -24,7 +25,8 @@ using test::ReadWholeFile;
 using test::Lines;
 using test::TempDir;
 
-// At least one object for every step of the kind table.
+// At least one object for every step of the kind table a Firebird 3 source
+// can hold.
 constexpr const char* kEveryKind = R"(
 alter database set linger to 1;
 create role R_CLERK;
@@ -80,6 +82,12 @@ create mapping M_ANY using plugin Srp from any user to user GUEST;
 comment on table ORDERS is 'orders';
 )";
 
+// The steps whose objects only a Firebird 4 source holds, and those objects.
+constexpr std::string_view kFirebird4Kinds[] = {"publication"};
+constexpr const char* kFirebird4Objects = R"(
+alter database include table ORDERS to publication;
+)";
+
 // The lines of `text` that are one of `headers`, each as it stands there.
 std::vector<std::string> HeadersIn(const std::string& text, const std::vector<std::string>& headers,
                                    std::string_view line_end) {
@@ -101,7 +109,8 @@ std::vector<std::string> HeadersIn(const std::string& text, const std::vector<st
 class KindOrderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::CreateDatabase(source_, kEveryKind);
+    test::CreateDatabase(source_, std::string(kEveryKind) +
+                                      (test::FirebirdMajorVersion() >= 4 ? kFirebird4Objects : ""));
     CloneSettings settings;
     settings.SourceDatabase = {source_, "SYSDBA", ""};
     settings.TargetDatabase = {dir_.File("target.fdb"), "SYSDBA", ""};
@@ -124,6 +133,10 @@ TEST_F(KindOrderTest, RunAndBothScriptsWalkTheKindTableInItsOrder) {
   std::vector<std::string> schema_script, isql_script;
   TKindStage stage = TKindStage::kBeforeRows;
   for (const TKindStep& step : KindSteps()) {
+    if (test::FirebirdMajorVersion() < 4 &&
+        std::find(std::begin(kFirebird4Kinds), std::end(kFirebird4Kinds), step.kind) !=
+            std::end(kFirebird4Kinds))
+      continue;
     if (step.stage != stage && stage == TKindStage::kBeforeRows) run.push_back("Pump Data");
     stage = step.stage;
     run.push_back(std::string(step.phase));

@@ -82,5 +82,37 @@ TEST(PumpInsertTextTest, OnePlaceholderPerColumnAndResultNamesQuoted) {
             "VALUES (?,?,?,?,?);");
 }
 
+// A GENERATED ALWAYS identity takes the source's values only when the INSERT
+// overrides it, which Firebird 3 cannot read and Firebird 4 refuses for a
+// table without such a column.
+TEST(PumpInsertTextTest, OnlyAnAlwaysIdentityReadByFirebird4IsOverridden) {
+  const struct {
+    const char* label;
+    int16_t identity_type;  // -1: none, 0 ALWAYS, 1 BY DEFAULT
+    int reader;
+    bool overridden;
+  } cases[] = {
+      {"always, Firebird 4", 0, 4, true},
+      {"always, Firebird 3", 0, 3, false},
+      {"by default, Firebird 4", 1, 4, false},
+      {"no identity, Firebird 4", -1, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TMetaDatabase database;
+    database.SetReaderMajorVersion(c.reader);
+    TMetaTable& table = database.AddChild<TMetaTable>(TMetaDatabase::kTables);
+    table.SetName("T");
+    table.AddChild<TMetaTableField>(TMetaTable::kFields).SetName("NAME");
+    TMetaTableField& id = table.AddChild<TMetaTableField>(TMetaTable::kFields);
+    id.SetName("ID");
+    if (c.identity_type >= 0) id.SetIdentity(c.identity_type, 1, 0);
+    EXPECT_EQ(IdentityOverridden(table), c.overridden);
+  }
+  const std::vector<std::string> columns = {"NAME", "ID"};
+  EXPECT_EQ(PumpInsertText("T", columns, true),
+            "INSERT INTO T (NAME, ID) OVERRIDING SYSTEM VALUE VALUES (?,?);");
+}
+
 }  // namespace
 }  // namespace tandelo

@@ -192,12 +192,13 @@ TEST_F(GrantGroupingTest, RoleMembersWithAndWithoutAdminOption) {
                               {"CAROL", 'M', 1},
                               {"DAVE", 'M', 0, kGranteeRole},
                               {"ANNE", 'M', 2}}));
+  // A role member (Firebird 4's user type 13) is named as a role, after the
+  // users.
   EXPECT_EQ(Grants(role_, TMetaRole::kGrants),
-            (Expected{{"SALES", "GRANT \"SALES\" TO BOB, CAROL, DAVE;"},
+            (Expected{{"SALES", "GRANT \"SALES\" TO BOB, CAROL, ROLE DAVE;"},
                       {"SALES [ADMIN]", "GRANT \"SALES\" TO ANNE WITH ADMIN OPTION;"}}));
-  // Members are users whatever their user type: no kind prefix.
-  EXPECT_EQ(role_.Grants(0).Child<TMetaNode>(TMetaRoleGrant::kUserGrantees, 2).NodeType(),
-            TMetaNodeType::MetaUserGrantee);
+  EXPECT_EQ(role_.Grants(0).Child<TMetaNode>(TMetaRoleGrant::kRoleGrantees, 0).NodeType(),
+            TMetaNodeType::MetaRoleGrantee);
 }
 
 TEST_F(GrantGroupingTest, NoRowsMakeNoGrants) {

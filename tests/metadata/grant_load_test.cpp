@@ -62,7 +62,7 @@ struct LoadedGrants {
     grants.SetSQL(std::string(kObjectGrantQuery));
     field_grants.SetSQL(std::string(kFieldGrantQuery));
 
-    list.SetSQL(std::string(kRoleListQuery));
+    list.SetSQL(std::string(kRoleListQuery.For(test::FirebirdMajorVersion())));
     for (list.Open(); !list.Eof(); list.Next())
       database.AddChild<TMetaRole>(TMetaDatabase::kRoles)
           .LoadRole(list, grants, TOIDRoles::All());

@@ -24,7 +24,7 @@ void LoadProcedures(db::Connection& connection, TMetaDatabase& database,
   db::Transaction transaction(connection, db::TransactionOptions::ReadOnlySnapshot());
   db::Statement list(transaction), parameters(transaction), charsets(transaction),
       dimensions(transaction), grants(transaction);
-  list.SetSQL(std::string(kProcedureListQuery));
+  list.SetSQL(std::string(kProcedureListQuery.For(test::FirebirdMajorVersion())));
   parameters.SetSQL(std::string(kProcedureParameterQuery));
   charsets.SetKeepRows(true);
   charsets.SetSQL(

@@ -58,7 +58,7 @@ class LoadedSchema {
     indices.SetSQL(std::string(kIndexQuery));
     foreign.SetSQL(std::string(kForeignKeyQuery));
     checks.SetSQL(std::string(kCheckQuery));
-    triggers.SetSQL(std::string(kTriggerQuery));
+    triggers.SetSQL(std::string(kTriggerQuery.For(test::FirebirdMajorVersion())));
     dimensions.SetSQL(std::string(kArrayDimensionQuery));
     grants.SetSQL(std::string(kObjectGrantQuery));
     field_grants.SetSQL(std::string(kFieldGrantQuery));
@@ -68,7 +68,7 @@ class LoadedSchema {
       database_.AddChild<TMetaDomain>(TMetaDatabase::kDomains)
           .LoadFieldRow(list, charsets, dimensions, default_charset);
 
-    list.SetSQL(std::string(kTableListQuery));
+    list.SetSQL(std::string(kTableListQuery.For(test::FirebirdMajorVersion())));
     for (list.Open(); !list.Eof(); list.Next())
       database_.AddChild<TMetaTable>(TMetaDatabase::kTables)
           .LoadTable(list, columns, charsets, keys, indices, checks, triggers,

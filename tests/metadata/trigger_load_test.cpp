@@ -30,7 +30,7 @@ struct LoadedTriggers {
     view.SetName("V");
     db::Transaction transaction(connection, db::TransactionOptions::ReadOnlySnapshot());
     db::Statement triggers(transaction);
-    triggers.SetSQL(std::string(kTriggerQuery));
+    triggers.SetSQL(std::string(kTriggerQuery.For(test::FirebirdMajorVersion())));
     triggers.SetParam(0, "T");
     for (triggers.Open(); !triggers.Eof(); triggers.Next())
       table.AddChild<TMetaTrigger>(TMetaTable::kTriggers).LoadFromQuery(triggers);
