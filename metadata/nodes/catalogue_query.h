@@ -12,8 +12,9 @@ namespace tandelo {
 
 struct TCatalogueQuery {
   constexpr TCatalogueQuery() = default;
-  // One text for every catalogue.
-  constexpr TCatalogueQuery(std::string_view text) : fb3(text), fb4(text) {}  // NOLINT: implicit
+  // One text for every catalogue; implicit, so that a plain text stands
+  // where a query of both forms may.
+  constexpr TCatalogueQuery(std::string_view text) : fb3(text), fb4(text) {}
   constexpr TCatalogueQuery(std::string_view older, std::string_view newer)
       : fb3(older), fb4(newer) {}
 

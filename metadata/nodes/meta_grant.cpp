@@ -76,8 +76,9 @@ std::vector<TGrantRow> ReadGrantRows(db::Statement& grants, bool with_field) {
   return rows;
 }
 
-// Role members and procedure grantees: consecutive rows of one grantee make
-// one grantee, and every grantee joins the parent's grant node of its option.
+// EXECUTE grantees of a procedure, function or package: consecutive rows of
+// one grantee make one grantee, and every grantee joins the parent's grant
+// node of its option.
 template <class Grant>
 void LoadGranteeGrants(TMetaNode& parent, int list,
                        std::span<const TGrantRow> rows, int32_t option_value) {

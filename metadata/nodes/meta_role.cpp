@@ -51,18 +51,17 @@ std::vector<std::string> TMetaRole::UnheldBy(int reader) const {
   if (reader >= 4) return unheld;
   if (FSystemPrivileges != 0)
     unheld.push_back("SYSTEM PRIVILEGES " + SystemPrivilegeList(FSystemPrivileges));
+  // A grant to a user is Firebird 3's too, unless it is a DEFAULT one.
   for (int i = 0; i < GrantsCount(); ++i) {
     const TMetaRoleGrant& grant = Grants(i);
     const std::string as_default = grant.Default() ? " as DEFAULT" : "";
-    for (int g = 0; g < grant.ChildCount(TMetaRoleGrant::kUserGrantees); ++g)
-      if (grant.Default())
-        unheld.push_back("granted to user " +
-                         MetaQuote(grant.GetChild(TMetaRoleGrant::kUserGrantees, g).Name()) +
-                         as_default);
-    for (int g = 0; g < grant.ChildCount(TMetaRoleGrant::kRoleGrantees); ++g)
-      unheld.push_back("granted to role " +
-                       MetaQuote(grant.GetChild(TMetaRoleGrant::kRoleGrantees, g).Name()) +
-                       as_default);
+    for (int list : {TMetaRoleGrant::kUserGrantees, TMetaRoleGrant::kRoleGrantees}) {
+      const bool role = list == TMetaRoleGrant::kRoleGrantees;
+      if (!role && !grant.Default()) continue;
+      for (int g = 0; g < grant.ChildCount(list); ++g)
+        unheld.push_back(std::string(role ? "granted to role " : "granted to user ") +
+                         MetaQuote(grant.GetChild(list, g).Name()) + as_default);
+    }
   }
   return unheld;
 }
