@@ -31,6 +31,7 @@
 #include "clone/script_file_guard.h"
 #include "clone/skipped_tables.h"
 #include "clone/target_rows.h"
+#include "clone/zoned_values.h"
 #include "db/client_version.h"
 #include "db/connection.h"
 #include "db/database_error.h"
@@ -196,6 +197,9 @@ class CloneRun {
   // False, having named every object the target's server cannot hold, when
   // the copy would lose any of them.
   bool SchemaFitsTargetServer(int reader);
+  // A client older than Firebird 4 carries Firebird 4's values as text: a
+  // time that text would move names its columns and ends the run.
+  bool ValuesFitClient();
   bool TargetReadyForRows(const TPumpOrder& order);
   // False, with the table named, when rows of a table read parent first
   // reference each other in a circle (or the source cannot order them).
@@ -427,6 +431,7 @@ CloneRun::Outcome CloneRun::Steps() {
   if (!NamesFitDialect()) return Outcome::kEndedEarly;
   if (!script_only && !settings_.PumpOnly && !SchemaFitsTargetServer(reader))
     return Outcome::kEndedEarly;
+  if (!script_only && !settings_.MetadataOnly && !ValuesFitClient()) return Outcome::kEndedEarly;
   schema_->SetReaderMajorVersion(reader);
 
   if (!settings_.DumpFile.empty()) {
@@ -665,6 +670,23 @@ bool CloneRun::SchemaFitsTargetServer(int reader) {
       "source named above: nothing was created.",
       {settings_.TargetDatabase.ConnectionString, target_server_.text,
        static_cast<int64_t>(unheld.size())});
+  log_.WriteMessage(ended_by_, kInfo);
+  return false;
+}
+
+bool CloneRun::ValuesFitClient() {
+  if (db::ClientMajorVersion() >= 4 || db::MajorVersion(source_->Info().firebird_version) < 4)
+    return true;
+  const std::vector<std::string> moved =
+      ColumnsTextWouldMove(*source_transaction_, *schema_, tables_without_rows_);
+  if (moved.empty()) return true;
+  std::string columns;
+  for (const std::string& column : moved) columns += (columns.empty() ? "" : ", ") + column;
+  ended_by_ = "The client library " + db::ClientVersion() +
+              " reads a time with a time zone as its local time, which the region passes twice "
+              "for a value of " + columns +
+              ": the copy would hold the other instant, so nothing was done (Tandelo built with "
+              "Firebird 4's client copies it).";
   log_.WriteMessage(ended_by_, kInfo);
   return false;
 }

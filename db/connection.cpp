@@ -48,6 +48,26 @@ std::string_view EngineProvider() {
   return major <= 3 ? "Engine12" : "Engine13";
 }
 
+// A client library older than Firebird 4 knows none of the types Firebird 4
+// added: a statement that reads one fails to prepare ("Data type unknown").
+// The attachment asks the server to hand them over as text instead, which
+// it writes with every digit of an INT128 or a DECFLOAT (the exponent and
+// the sign of a zero too) and a time with its zone's name or offset, and
+// reads back into the same value; as an input it converts the text to the
+// column's type. The item is Firebird 4's isc_dpb_set_bind, whose number
+// the older header lacks; Firebird 3's engine skips it.
+constexpr char kDpbSetBind = 93;
+#ifdef isc_dpb_set_bind
+static_assert(kDpbSetBind == isc_dpb_set_bind);
+#endif
+constexpr std::string_view kNewTypesAsText =
+    "int128 to varchar; decfloat to varchar; time zone to varchar";
+
+bool ClientPredatesFirebird4() {
+  static const bool older = ClientMajorVersion() < 4;
+  return older;
+}
+
 }  // namespace
 
 bool Connection::InProcess() const { return !NamesServer(database_name_); }
@@ -83,6 +103,7 @@ std::vector<char> Connection::ParameterBuffer(bool no_db_triggers, bool embedded
   AppendString(dpb, isc_dpb_lc_ctype,
                CharacterSetName(AttachmentCharacterSet(codec_->charset())));
   AppendInteger(dpb, isc_dpb_sql_dialect, dialect_);
+  if (ClientPredatesFirebird4()) AppendString(dpb, kDpbSetBind, kNewTypesAsText);
   if (no_garbage_collect_) {
     dpb.push_back(isc_dpb_no_garbage_collect);
     dpb.push_back(0);

@@ -66,6 +66,22 @@ void RowReader::Next() { query_.Next(); }
 
 void RowReader::Close() { query_.Close(); }
 
-std::string RowReader::ValueText(int column) const { return query_.AsString(column); }
+// A text of character set OCTETS holds bytes, not characters: it shows in
+// hexadecimal, two digits a byte, as isql shows BINARY and VARBINARY.
+std::string RowReader::ValueText(int column) const {
+  constexpr int kOctetsCharsetId = 1;
+  const XSQLDA& row = *reinterpret_cast<const XSQLDA*>(query_.RowDescriptor());
+  const XSQLVAR& var = row.sqlvar[column];
+  const short type = static_cast<short>(var.sqltype & ~1);
+  if ((type != SQL_TEXT && type != SQL_VARYING) || (var.sqlsubtype & 0xFF) != kOctetsCharsetId)
+    return query_.AsString(column);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const unsigned char byte : query_.AsBytes(column)) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
 
 }  // namespace tandelo::db

@@ -54,7 +54,9 @@ class RowReader {
 
   // The result's columns, in order; valid after Open.
   const std::vector<RowColumn>& Columns() const { return columns_; }
-  // A column of the current row as text (UTF-8; empty for NULL).
+  // A column of the current row as text (UTF-8; empty for NULL): as the
+  // server writes it in text, every digit and a time's zone included; the
+  // bytes of an OCTETS text (BINARY, VARBINARY) in hexadecimal.
   std::string ValueText(int column) const;
 
  private:

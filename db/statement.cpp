@@ -8,6 +8,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include <firebird/Interface.h>
 #include <ibase.h>
 
 #include "db/connection.h"
@@ -47,6 +48,92 @@ std::string ScaledToString(int64_t value, int scale) {
   digits.insert(digits.size() - places, ".");
   return negative ? "-" + digits : digits;
 }
+
+#ifdef SQL_INT128
+// Firebird 4's types, as the server writes them in text: every digit of an
+// INT128 or a DECFLOAT (the exponent and the sign of a zero included), a
+// time with its zone's name or offset. The client library's own decoders,
+// so that a DECFLOAT and a zone read as the server shows them.
+
+// The two's-complement value of an INT128, with its scale, as decimal text.
+std::string Int128ToString(const FB_I128& value, int scale) {
+  const auto raw = static_cast<unsigned __int128>(value.fb_data[1]) << 64 | value.fb_data[0];
+  const bool negative = (value.fb_data[1] >> 63) != 0;
+  unsigned __int128 magnitude = negative ? ~raw + 1 : raw;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (scale > 0) digits.append(static_cast<size_t>(scale), '0');
+  const size_t places = scale < 0 ? static_cast<size_t>(-scale) : 0;
+  if (places > 0) {
+    if (digits.size() <= places) digits.insert(0, places - digits.size() + 1, '0');
+    digits.insert(digits.size() - places, ".");
+  }
+  return negative ? "-" + digits : digits;
+}
+
+// The client library's status for its interface calls; a failure there
+// (no time-zone data, say) leaves the value unshown rather than the row.
+class UtilStatus {
+ public:
+  UtilStatus() : status_(Firebird::fb_get_master_interface()->getStatus()), wrapper_(status_) {}
+  ~UtilStatus() { status_->dispose(); }
+  UtilStatus(const UtilStatus&) = delete;
+  UtilStatus& operator=(const UtilStatus&) = delete;
+  Firebird::CheckStatusWrapper* Get() { return &wrapper_; }
+  bool Failed() const { return (wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
+
+ private:
+  Firebird::IStatus* status_;
+  Firebird::CheckStatusWrapper wrapper_;
+};
+
+Firebird::IUtil& Util() { return *Firebird::fb_get_master_interface()->getUtilInterface(); }
+
+std::string DecFloatToString(const char* data, short type) {
+  UtilStatus status;
+  char text[64] = {};
+  if (type == SQL_DEC16)
+    Util().getDecFloat16(status.Get())
+        ->toString(status.Get(), reinterpret_cast<const FB_DEC16*>(data), sizeof text, text);
+  else
+    Util().getDecFloat34(status.Get())
+        ->toString(status.Get(), reinterpret_cast<const FB_DEC34*>(data), sizeof text, text);
+  return status.Failed() ? std::string() : std::string(text);
+}
+
+// "hh:mm:ss.ffff" of a time of day with its fractions (1/10000 s).
+std::string TimeOfDay(unsigned hours, unsigned minutes, unsigned seconds, unsigned fractions) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%04u", hours, minutes, seconds, fractions);
+  return text;
+}
+
+std::string TimeTzToString(const char* data) {
+  UtilStatus status;
+  unsigned hours = 0, minutes = 0, seconds = 0, fractions = 0;
+  char zone[64] = {};
+  Util().decodeTimeTz(status.Get(), reinterpret_cast<const ISC_TIME_TZ*>(data), &hours, &minutes,
+                      &seconds, &fractions, sizeof zone, zone);
+  if (status.Failed()) return {};
+  return TimeOfDay(hours, minutes, seconds, fractions) + " " + zone;
+}
+
+std::string TimestampTzToString(const char* data) {
+  UtilStatus status;
+  unsigned year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0, fractions = 0;
+  char zone[64] = {};
+  Util().decodeTimeStampTz(status.Get(), reinterpret_cast<const ISC_TIMESTAMP_TZ*>(data), &year,
+                           &month, &day, &hours, &minutes, &seconds, &fractions, sizeof zone,
+                           zone);
+  if (status.Failed()) return {};
+  char date[32];
+  std::snprintf(date, sizeof date, "%04u-%02u-%02u ", year, month, day);
+  return date + TimeOfDay(hours, minutes, seconds, fractions) + " " + zone;
+}
+#endif
 
 std::string FormatDate(const ISC_DATE& date) {
   std::tm time{};
@@ -563,6 +650,13 @@ std::string Statement::AsString(int column) const {
       return FormatDate(stamp->timestamp_date) + " " + FormatTime(stamp->timestamp_time);
     }
     case SQL_BOOLEAN: return *reinterpret_cast<const unsigned char*>(data) ? "TRUE" : "FALSE";
+#ifdef SQL_INT128
+    case SQL_INT128: return Int128ToString(*reinterpret_cast<const FB_I128*>(data), var.sqlscale);
+    case SQL_DEC16:
+    case SQL_DEC34: return DecFloatToString(data, BaseType(var));
+    case SQL_TIME_TZ: return TimeTzToString(data);
+    case SQL_TIMESTAMP_TZ: return TimestampTzToString(data);
+#endif
     case SQL_BLOB: return AsBlobText(column);
     default: return {};
   }

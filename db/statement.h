@@ -100,7 +100,9 @@ class Statement {
   int64_t AsInt64(int column) const;
   double AsDouble(int column) const;
   // Text columns as UTF-8, numbers and dates in a plain text form, blobs as
-  // their text.
+  // their text. Firebird 4's types as the server writes them: an INT128 or
+  // a DECFLOAT with every digit, a time with a zone with its region's name
+  // or its offset.
   std::string AsString(int column) const;
   // A blob column's whole content, decoded as text.
   std::string AsBlobText(int column) const;

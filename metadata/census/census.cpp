@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "db/connection.h"
+#include "db/server_version.h"
 #include "db/statement.h"
 #include "db/stored_settings.h"
 #include "db/transaction.h"
@@ -131,8 +132,14 @@ std::vector<std::string> StoredSettingValues(db::Connection& connection) {
   return values;
 }
 
+// The major version of the server behind a connection.
+int ServerMajorVersion(db::Connection& connection) {
+  return db::MajorVersion(connection.Info().firebird_version);
+}
+
+// `oldest`: the major version of the older side's server.
 TObjects ReadKind(db::Connection& connection, db::Transaction& transaction,
-                  const TCensusKind& kind) {
+                  const TCensusKind& kind, int oldest) {
   TObjects objects;
   std::vector<std::string> stored;
   if (kind.StoredSettings) stored = StoredSettingValues(connection);
@@ -145,8 +152,12 @@ TObjects ReadKind(db::Connection& connection, db::Transaction& transaction,
                            " does not match its columns");
   for (; !statement.Eof(); statement.Next()) {
     TObject object;
-    for (size_t i = 0; i < read; ++i)
-      object.values.push_back(ColumnValue(statement, static_cast<int>(i), kind.Columns[i].Form));
+    for (size_t i = 0; i < read; ++i) {
+      const TCensusColumn& column = kind.Columns[i];
+      object.values.push_back(column.Since > oldest
+                                  ? std::string(column.Older)
+                                  : ColumnValue(statement, static_cast<int>(i), column.Form));
+    }
     object.values.insert(object.values.end(), stored.begin(), stored.end());
     std::string key;
     for (int i = 0; i < kind.KeyColumns; ++i) {
@@ -308,11 +319,13 @@ std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connectio
                                            const TCensusExpectations& expectations) {
   db::Transaction source_transaction(source, db::TransactionOptions::ReadOnlySnapshot());
   db::Transaction target_transaction(target, db::TransactionOptions::ReadOnlySnapshot());
+  const int oldest = std::min(ServerMajorVersion(source), ServerMajorVersion(target));
   std::vector<std::string> lines;
   for (const TCensusKind* kind : KindsInCreationOrder()) {
-    TObjects source_objects = ReadKind(source, source_transaction, *kind);
+    TObjects source_objects = ReadKind(source, source_transaction, *kind, oldest);
     ApplyExpectations(*kind, source_objects, expectations);
-    CompareKind(*kind, source_objects, ReadKind(target, target_transaction, *kind), lines);
+    CompareKind(*kind, source_objects, ReadKind(target, target_transaction, *kind, oldest),
+                lines);
   }
   return lines;
 }

@@ -37,6 +37,11 @@ inline constexpr char kCensusListSeparator = '\x1F';
 struct TCensusColumn {
   std::string_view Label;  // what a difference line calls the property
   TCensusForm Form = TCensusForm::kText;
+  // The first major version of Firebird that can hold what the column
+  // tells (0: every version). When either side's server is older, the
+  // copy could not keep it, and both sides read as Older.
+  int Since = 0;
+  std::string_view Older = {};
 };
 
 struct TCensusKind {
@@ -54,11 +59,20 @@ struct TCensusKind {
 
 namespace census_detail {
 
+// The sub-type of a type code, then whether it is a text Firebird 4 marks
+// as BINARY or VARBINARY (sub-type 1 of CHAR and VARCHAR, of character set
+// OCTETS); Firebird 3 holds the same text with sub-type 0.
+#define TANDELO_CENSUS_SUB_TYPES(TYPE, SUB)                              \
+  "iif(" TYPE " in (14, 37), 0, " SUB "), iif(" TYPE " in (14, 37) and " \
+  SUB " = 1, 1, 0)"
+
 // SQL pieces shared by the queries. F is the RDB$FIELDS row that holds a
 // type; the list columns carry their position so that the census can order
 // them.
 #define TANDELO_CENSUS_TYPE(F)                                                            \
-  F ".RDB$FIELD_TYPE, coalesce(" F ".RDB$FIELD_SUB_TYPE, 0), " F ".RDB$FIELD_LENGTH, "    \
+  F ".RDB$FIELD_TYPE, "                                                                   \
+  TANDELO_CENSUS_SUB_TYPES(F ".RDB$FIELD_TYPE", "coalesce(" F ".RDB$FIELD_SUB_TYPE, 0)")   \
+  ", " F ".RDB$FIELD_LENGTH, "                                                            \
   "coalesce(" F ".RDB$FIELD_SCALE, 0), coalesce(" F ".RDB$FIELD_PRECISION, 0), "          \
   "coalesce(" F ".RDB$CHARACTER_LENGTH, 0), coalesce(" F ".RDB$SEGMENT_LENGTH, 0), (select trim(CS.RDB$CHARACTER_SET_NAME) from RDB$CHARACTER_SETS CS " \
   "where CS.RDB$CHARACTER_SET_ID = " F ".RDB$CHARACTER_SET_ID), "                          \
@@ -86,10 +100,9 @@ namespace census_detail {
 #define TANDELO_CENSUS_ROUTINE(PACKAGE, NAME) \
   "coalesce(trim(" PACKAGE ") || '.', '') || trim(" NAME ")"
 
-inline constexpr TCensusColumn kTypeColumns[] = {
-    {"field type"}, {"sub type"}, {"length"}, {"scale"}, {"precision"},
-    {"character length"}, {"segment length"}, {"character set"},
-    {"dimensions", TCensusForm::kOrderedList}};
+// A BINARY or VARBINARY of Firebird 4 is a CHAR or VARCHAR of OCTETS on
+// Firebird 3.
+inline constexpr TCensusColumn kBinaryColumn = {"binary", TCensusForm::kText, 4, "0"};
 
 inline constexpr TCensusColumn kDatabase[] = {
     {"database"}, {"default character set"}, {"linger"}, {"comment"},
@@ -104,7 +117,7 @@ inline constexpr TCensusColumn kCollation[] = {
     {"specific attributes"}, {"comment"}};
 
 inline constexpr TCensusColumn kDomain[] = {
-    {"name"}, {"field type"}, {"sub type"}, {"length"}, {"scale"}, {"precision"},
+    {"name"}, {"field type"}, {"sub type"}, kBinaryColumn, {"length"}, {"scale"}, {"precision"},
     {"character length"}, {"segment length"}, {"character set"},
     {"dimensions", TCensusForm::kOrderedList}, {"default", TCensusForm::kDefault},
     {"check"}, {"not null"}, {"collation"}, {"comment"}};
@@ -114,7 +127,7 @@ inline constexpr TCensusColumn kRelation[] = {
 
 inline constexpr TCensusColumn kColumn[] = {
     {"relation"}, {"name"}, {"position"}, {"domain"}, {"field type"}, {"sub type"},
-    {"length"}, {"scale"}, {"precision"}, {"character length"}, {"segment length"},
+    kBinaryColumn, {"length"}, {"scale"}, {"precision"}, {"character length"}, {"segment length"},
     {"character set"}, {"dimensions", TCensusForm::kOrderedList}, {"computed by"},
     {"default", TCensusForm::kDefault}, {"not null"}, {"collation"}, {"identity"},
     {"comment"}};
@@ -144,8 +157,8 @@ inline constexpr TCensusColumn kProcedure[] = {
 
 inline constexpr TCensusColumn kProcedureParameter[] = {
     {"procedure"}, {"direction"}, {"name"}, {"position"}, {"domain"}, {"type of"},
-    {"type of table"}, {"type of column"}, {"field type"}, {"sub type"}, {"length"},
-    {"scale"}, {"precision"}, {"character length"}, {"segment length"},
+    {"type of table"}, {"type of column"}, {"field type"}, {"sub type"}, kBinaryColumn,
+    {"length"}, {"scale"}, {"precision"}, {"character length"}, {"segment length"},
     {"character set"}, {"dimensions", TCensusForm::kOrderedList},
     {"default", TCensusForm::kDefault}, {"not null"}, {"collation"}, {"comment"}};
 
@@ -155,8 +168,8 @@ inline constexpr TCensusColumn kFunction[] = {
 
 inline constexpr TCensusColumn kFunctionArgument[] = {
     {"function"}, {"position"}, {"name"}, {"domain"}, {"passing"}, {"type of"},
-    {"type of table"}, {"type of column"}, {"field type"}, {"sub type"}, {"length"},
-    {"scale"}, {"precision"}, {"character set"}, {"default", TCensusForm::kDefault},
+    {"type of table"}, {"type of column"}, {"field type"}, {"sub type"}, kBinaryColumn,
+    {"length"}, {"scale"}, {"precision"}, {"character set"}, {"default", TCensusForm::kDefault},
     {"not null"}, {"collation"}, {"comment"}};
 
 inline constexpr TCensusColumn kPackage[] = {
@@ -327,7 +340,10 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "coalesce(A.RDB$MECHANISM, 0), coalesce(A.RDB$ARGUMENT_MECHANISM, 0), "
      "trim(A.RDB$RELATION_NAME), trim(A.RDB$FIELD_NAME), "
      "iif(F.RDB$FIELD_NAME is null, A.RDB$FIELD_TYPE, F.RDB$FIELD_TYPE), "
-     "coalesce(iif(F.RDB$FIELD_NAME is null, A.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_SUB_TYPE), 0), "
+     TANDELO_CENSUS_SUB_TYPES(
+         "iif(F.RDB$FIELD_NAME is null, A.RDB$FIELD_TYPE, F.RDB$FIELD_TYPE)",
+         "coalesce(iif(F.RDB$FIELD_NAME is null, A.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_SUB_TYPE), 0)")
+     ", "
      "iif(F.RDB$FIELD_NAME is null, A.RDB$FIELD_LENGTH, F.RDB$FIELD_LENGTH), "
      "coalesce(iif(F.RDB$FIELD_NAME is null, A.RDB$FIELD_SCALE, F.RDB$FIELD_SCALE), 0), "
      "coalesce(iif(F.RDB$FIELD_NAME is null, A.RDB$FIELD_PRECISION, "
@@ -377,6 +393,7 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "RDB$DESCRIPTION from RDB$AUTH_MAPPING where coalesce(RDB$SYSTEM_FLAG, 0) = 0"},
 };
 
+#undef TANDELO_CENSUS_SUB_TYPES
 #undef TANDELO_CENSUS_TYPE
 #undef TANDELO_CENSUS_COLLATION
 #undef TANDELO_CENSUS_DOMAIN

@@ -30,6 +30,9 @@ enum FieldColumn {
 constexpr int kArgumentPosition = kName, kMechanism = kSegmentLength;
 
 constexpr int16_t kTextBlob = 1;  // blob sub-type of text
+// The sub-type Firebird 4 gives a CHAR or VARCHAR of OCTETS declared as
+// BINARY or VARBINARY (0: declared with its character set).
+constexpr int16_t kBinaryText = 1;
 
 std::string_view TypeName(TFieldType type) { return kFieldTypeNames[type]; }
 
@@ -102,10 +105,10 @@ void TMetaBaseField::LoadBaseColumns(db::Statement& field,
                    field.AsInt16(kLength), field.AsInt16(kPrecision));
   FSubType = field.AsInt16(kSubType);
   // NUMERIC(15,0) and DECIMAL(3,0) are stored in an integer type with scale
-  // 0; the sub-type (1 NUMERIC, 2 DECIMAL) tells them from a plain SMALLINT,
+  // 0 (NUMERIC(38,0) in an INT128); the sub-type (1 NUMERIC, 2 DECIMAL) tells them from a plain SMALLINT,
   // INTEGER or BIGINT, and they keep their declaration and precision.
   if ((FFieldType == uftSmallint || FFieldType == uftInteger ||
-       FFieldType == uftInt64) &&
+       FFieldType == uftInt64 || FFieldType == uftInt128) &&
       (FSubType == 1 || FSubType == 2) && FPrecision > 0)
     FFieldType = uftNumeric;
   FBytesPerCharacter = 1;
@@ -131,6 +134,23 @@ void TMetaBaseField::LoadFieldRow(db::Statement& field, db::Statement& charsets,
   LoadBaseColumns(field, charsets, default_charset);
 }
 
+std::vector<std::string> TMetaBaseField::UnheldBy(int reader) const {
+  const bool wide_numeric = FFieldType == uftNumeric && FPrecision > kMostDigitsInBigint;
+  if (kFieldTypeSince[FFieldType] > reader || (wide_numeric && reader < 4))
+    return {TypeText()};
+  return {};
+}
+
+bool TMetaBaseField::WrittenAsBinary() const {
+  return (FFieldType == uftChar || FFieldType == uftVarchar) && FCharSet == "OCTETS" &&
+         FSubType == kBinaryText && ReaderMajorVersion() >= 4;
+}
+
+std::string TMetaBaseField::CharacterSetClause() const {
+  if (FCharSet.empty() || WrittenAsBinary()) return {};
+  return " CHARACTER SET " + FCharSet;
+}
+
 std::string TMetaBaseField::TypeText() const {
   if (FFieldType == uftNumeric)
     return std::string(FSubType == 2 ? "DECIMAL(" : "NUMERIC(") +
@@ -138,8 +158,10 @@ std::string TMetaBaseField::TypeText() const {
   if (IsTextType(FFieldType)) {
     // A character set the catalogue gives no width for counts as one byte.
     const int width = FBytesPerCharacter > 0 ? FBytesPerCharacter : 1;
-    return std::string(TypeName(FFieldType)) + "(" +
-           std::to_string(FLength / width) + ")";
+    const std::string_view name = !WrittenAsBinary()        ? TypeName(FFieldType)
+                                  : FFieldType == uftChar ? "BINARY"
+                                                          : "VARBINARY";
+    return std::string(name) + "(" + std::to_string(FLength / width) + ")";
   }
   if (FFieldType == uftBlob)
     return "BLOB SUB_TYPE " + std::to_string(FSubType) + " SEGMENT SIZE " +
@@ -156,7 +178,7 @@ std::string TMetaBaseField::ShortFieldType() const {
 void TMetaBaseField::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   stream += TypeText();
   if (IsTextType(FFieldType)) {
-    if (!FCharSet.empty()) stream += " CHARACTER SET " + FCharSet;
+    stream += CharacterSetClause();
     if (!FCollation.empty()) stream += " COLLATE " + FCollation;
   }
   if (!FDefaultValue.empty()) stream += " DEFAULT " + SpliceableText(FDefaultValue);
@@ -231,8 +253,7 @@ void TMetaRoutineParameter::SaveTypeToDDL(std::string& stream,
     stream += FDomainName;
   } else {
     stream += TypeText();
-    if ((IsTextType(FFieldType) || FFieldType == uftBlob) && !FCharSet.empty())
-      stream += " CHARACTER SET " + FCharSet;
+    if (IsTextType(FFieldType) || FFieldType == uftBlob) stream += CharacterSetClause();
     // A plain type keeps its collation in its implicit domain; one over a
     // domain or a column names it on the parameter.
     if ((IsTextType(FFieldType) || FFieldType == uftBlob) && !FCollation.empty())
@@ -369,8 +390,7 @@ void TMetaTableField::SaveComputedToDDL(std::string& stream,
                                         std::string_view source) const {
   if (DeclaresComputedType()) {
     stream += TypeText();
-    if ((IsTextType(FFieldType) || FFieldType == uftBlob) && !FCharSet.empty())
-      stream += " CHARACTER SET " + FCharSet;
+    if (IsTextType(FFieldType) || FFieldType == uftBlob) stream += CharacterSetClause();
     stream += ' ';
   }
   stream += "COMPUTED BY ";
@@ -407,8 +427,7 @@ void TMetaTableField::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   } else {
     stream += TypeText();
     stream += ArrayBoundsText();
-    if ((IsTextType(FFieldType) || FFieldType == uftBlob) && !FCharSet.empty())
-      stream += " CHARACTER SET " + FCharSet;
+    if (IsTextType(FFieldType) || FFieldType == uftBlob) stream += CharacterSetClause();
   }
   if (IsIdentity()) {
     // The sequence keeps the source's initial value and increment; where it

@@ -32,10 +32,13 @@ class Transaction;
 class TMetaDomain;
 
 // The data types; the ordinal values are fixed, later types come last.
+// Firebird 4 added INT128, DECFLOAT(16), DECFLOAT(34) and the two types
+// with a time zone.
 enum TFieldType : uint8_t {
   uftUnKnown, uftNumeric, uftChar, uftVarchar, uftCstring, uftSmallint,
   uftInteger, uftQuad, uftFloat, uftDoublePrecision, uftTimestamp, uftBlob,
   uftBlobId, uftDate, uftTime, uftInt64, uftArray, uftBoolean,
+  uftInt128, uftDecFloat16, uftDecFloat34, uftTimeTZ, uftTimestampTZ,
 };
 
 // True for CHAR, VARCHAR and CSTRING.
@@ -153,6 +156,10 @@ class TMetaBaseField : public TMetaNode {
                             TCharacterSet default_charset);
   // The type in short: NUMERIC(p,s), VARCHAR(n), or the bare type name.
   virtual std::string ShortFieldType() const;
+  // The type text of a type Firebird 3 lacks (INT128, NUMERIC and DECIMAL
+  // beyond 18 digits, DECFLOAT, the time-zone types) when the reader is
+  // older than Firebird 4.
+  std::vector<std::string> UnheldBy(int reader) const override;
 
   uint16_t Scale() const { return FScale; }
   int16_t Length() const { return FLength; }
@@ -191,8 +198,16 @@ class TMetaBaseField : public TMetaNode {
 
  protected:
   // The type text: NUMERIC(p,s), DECIMAL(p,s), VARCHAR(n) in characters,
-  // BLOB SUB_TYPE n SEGMENT SIZE m, or the type name.
+  // BLOB SUB_TYPE n SEGMENT SIZE m, or the type name. A text of character
+  // set OCTETS declared as BINARY(n) or VARBINARY(n) (sub-type 1) keeps
+  // that name for a reader of Firebird 4 or later; Firebird 3 knows it as
+  // CHAR(n) or VARCHAR(n) CHARACTER SET OCTETS.
   std::string TypeText() const;
+  // True when TypeText names BINARY or VARBINARY, which carry their set.
+  bool WrittenAsBinary() const;
+  // " CHARACTER SET <name>" for a field that names its own set and whose
+  // type text does not carry it; empty otherwise.
+  std::string CharacterSetClause() const;
   // Steps common to every kind: type, character set, collation, sub-type
   // and default, from columns 0 to 8.
   void LoadBaseColumns(db::Statement& field, db::Statement& charsets,

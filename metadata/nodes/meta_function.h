@@ -74,7 +74,10 @@ class TMetaFunctionArgument : public TMetaRoutineParameter {
  public:
   explicit TMetaFunctionArgument(TMetaNode* owner) : TMetaRoutineParameter(owner) {}
 
-  std::string_view NodeClass() const override { return "Argument"; }
+  // "Result" for the result, which has no name.
+  std::string_view NodeClass() const override {
+    return FPosition == 0 ? "Result" : "Argument";
+  }
   // Fills the node from the current row of kFunctionArgumentQuery.
   void LoadFieldRow(db::Statement& field, db::Statement& charsets,
                     db::Statement& dimensions,

@@ -46,6 +46,13 @@ TMetaDatabase& TMetaNode::GetDatabase() const {
   return static_cast<TMetaDatabase&>(const_cast<TMetaNode&>(*node));
 }
 
+int TMetaNode::ReaderMajorVersion() const {
+  const TMetaNode* root = this;
+  while (root->FOwner != nullptr) root = root->FOwner;
+  if (root->NodeType() != TMetaNodeType::MetaDatabase) return 3;
+  return static_cast<const TMetaDatabase*>(root)->ReaderMajorVersion();
+}
+
 void TMetaNode::SaveChildrenToDDL(int list, std::string& stream,
                                   std::string_view separator,
                                   TDDLOptions options) const {

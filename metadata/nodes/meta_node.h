@@ -90,6 +90,10 @@ class TMetaNode {
   // The database at the root of this node's tree; raises std::logic_error
   // for a node outside a database tree.
   TMetaDatabase& GetDatabase() const;
+  // The major version of the server that reads the tree's statements
+  // (TMetaDatabase::ReaderMajorVersion); 3 for a node outside a database
+  // tree.
+  int ReaderMajorVersion() const;
 
   // For each child of list `list`: CR LF before the first, `separator`
   // before every later one, then the child's SaveToDDL.

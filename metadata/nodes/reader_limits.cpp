@@ -8,7 +8,7 @@ namespace {
 void Collect(const TMetaNode& node, int reader, std::vector<std::string>& lines) {
   for (const std::string& what : node.UnheldBy(reader)) {
     std::string object = std::string(node.NodeClass());
-    if (node.Parent() != nullptr) object += " " + node.Name();
+    if (node.Parent() != nullptr && !node.Name().empty()) object += " " + node.Name();
     if (node.Parent() != nullptr && node.Parent()->Parent() != nullptr)
       object += " of " + node.Parent()->Name();
     lines.push_back(object + ": " + what);

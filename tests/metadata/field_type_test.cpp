@@ -91,7 +91,7 @@ TEST(FieldTypeTest, UnscaledCodesMapToTheirTypeNames) {
 
 TEST(FieldTypeTest, UnknownCodeLeavesTheTypeAsItWas) {
   TMetaBaseField fresh(nullptr);
-  fresh.SetCatalogueType(24, 0, 1, 0);  // no Firebird type has code 24
+  fresh.SetCatalogueType(30, 0, 1, 0);  // no field has code 30 (a time zone in a message)
   EXPECT_EQ(fresh.FieldType(), uftUnKnown);
   EXPECT_EQ(fresh.ShortFieldType(), "");
   EXPECT_EQ(fresh.AsDDLNode(), "");
