@@ -59,7 +59,11 @@ static_assert(kParametersForSpeed <= kMaxParameters);
 
 // Rows of one batch of Firebird 4's batch interface, at most, and the bytes
 // it holds (messages, and inline blobs at their largest), for memory.
-// Unlike a block's, a batch's statement is prepared once whatever its rows.
+// Unlike a block's, a batch's statement is prepared once whatever its rows,
+// and larger batches were faster: measured on full clones, batches of 250
+// and 1,000 rows beat blocks on the embedded engine, through a server and
+// a slow link, while batches of 64 rows lost to blocks of that size through
+// the link (a batch takes more round trips than a block).
 constexpr int kMaxRowsPerInterfaceBatch = 1000;
 constexpr size_t kInterfaceBudget = size_t{1} << 20;
 
