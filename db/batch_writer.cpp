@@ -1,6 +1,7 @@
 #include "db/batch_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -9,14 +10,19 @@
 #include <stdexcept>
 
 #include <ibase.h>
+#if FB_API_VER >= 40
+#include <firebird/Interface.h>
+#endif
 
 #include "db/background_call.h"
 #include "db/blob_copy.h"
+#include "db/client_version.h"
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/raw_insert.h"
 #include "db/row_reader.h"
 #include "db/statement.h"
+#include "db/status.h"
 #include "db/transaction.h"
 
 namespace tandelo::db {
@@ -51,7 +57,21 @@ constexpr size_t kMessageBudget = size_t{256} << 10;
 constexpr size_t kParametersForSpeed = 512;
 static_assert(kParametersForSpeed <= kMaxParameters);
 
+// Rows of one batch of Firebird 4's batch interface, at most, and the bytes
+// it holds (messages, and inline blobs at their largest), for memory.
+// Unlike a block's, a batch's statement is prepared once whatever its rows,
+// and larger batches were faster: measured on full clones, batches of 250
+// and 1,000 rows beat blocks on the embedded engine, through a server and
+// a slow link, while batches of 64 rows lost to blocks of that size through
+// the link (a batch takes more round trips than a block).
+constexpr int kMaxRowsPerInterfaceBatch = 1000;
+constexpr size_t kInterfaceBudget = size_t{1} << 20;
+
 constexpr size_t Align(size_t offset) { return (offset + 7) & ~size_t{7}; }
+
+// The room of a short blob's bytes: their length, then at most
+// kInlineBlobLimit of them.
+constexpr size_t kInlineStride = Align(BatchWriter::kInlineBlobLimit + 2);
 
 short BaseType(const XSQLVAR& var) { return static_cast<short>(var.sqltype & ~1); }
 
@@ -113,6 +133,312 @@ std::string BlockText(const RowStatement& statement, int rows) {
   return text + "END";
 }
 
+// Where the values of a row sit in a batch's bytes: column c's value at
+// offsets[c] and its null flag at null_offsets[c], in rows of `stride`
+// bytes.
+struct RowLayout {
+  std::vector<size_t> offsets;
+  std::vector<size_t> null_offsets;
+  size_t stride = 0;
+};
+
+// The layout of a block's rows: each value, then its null flag, aligned.
+RowLayout BlockLayout(const XSQLDA& row, int columns) {
+  RowLayout layout;
+  for (int c = 0; c < columns; ++c) {
+    const size_t value_end = layout.stride + ValueSize(row.sqlvar[c]);
+    const size_t null_offset = (value_end + 1) & ~size_t{1};
+    layout.offsets.push_back(layout.stride);
+    layout.null_offsets.push_back(null_offset);
+    layout.stride = Align(null_offset + sizeof(short));
+  }
+  return layout;
+}
+
+#if FB_API_VER >= 40
+
+Firebird::IMaster* Master() { return Firebird::fb_get_master_interface(); }
+
+// A status of the object interfaces, checked right where each call is made
+// as a status vector is.
+class InterfaceStatus {
+ public:
+  InterfaceStatus() : status_(Master()->getStatus()), wrapper_(status_) {}
+  ~InterfaceStatus() { status_->dispose(); }
+  InterfaceStatus(const InterfaceStatus&) = delete;
+  InterfaceStatus& operator=(const InterfaceStatus&) = delete;
+
+  Firebird::CheckStatusWrapper* get() { return &wrapper_; }
+  Firebird::IStatus* status() { return status_; }
+  // Raises EDatabaseError when the last call through this status failed.
+  void Check(Connection& connection) {
+    if ((wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) != 0)
+      RaiseStatus(wrapper_.getErrors(), connection);
+  }
+
+ private:
+  Firebird::IStatus* status_;
+  Firebird::CheckStatusWrapper wrapper_;
+};
+
+// Lets go of an interface when it goes out of scope: releases a
+// reference-counted one, disposes of a disposable one.
+template <class Interface>
+struct Released {
+  void operator()(Interface* object) const { object->release(); }
+};
+template <class Interface>
+using Reference = std::unique_ptr<Interface, Released<Interface>>;
+template <class Interface>
+struct Disposed {
+  void operator()(Interface* object) const { object->dispose(); }
+};
+template <class Interface>
+using Owned = std::unique_ptr<Interface, Disposed<Interface>>;
+
+// Firebird 4's batch interface on a prepared statement of its own: each row
+// goes as one message, its short blobs inside the batch beside it, its
+// streamed ones by their target identifiers. A batch stops at the first row
+// the target refuses: the rows before it are written, those after it are
+// not, and the refused row's error is the one raised.
+class InterfaceBatch {
+ public:
+  // The messages take the types of the reader's row, as a descriptor of
+  // that row given to the one-row statement would.
+  InterfaceBatch(Connection& target, const XSQLDA& row, int columns)
+      : target_(target), insert_(target) {
+    InterfaceStatus status;
+    Reference<Firebird::IMetadataBuilder> builder(
+        Master()->getMetadataBuilder(status.get(), static_cast<unsigned>(columns)));
+    status.Check(target_);
+    for (int c = 0; c < columns; ++c) {
+      const XSQLVAR& var = row.sqlvar[c];
+      const unsigned index = static_cast<unsigned>(c);
+      const short type = BaseType(var);
+      // Plain types: the batch knows a blob column by SQL_BLOB alone, and a
+      // message holds a null flag for every value whatever the type says.
+      builder->setType(status.get(), index, static_cast<unsigned>(type));
+      builder->setLength(status.get(), index, static_cast<unsigned>(var.sqllen));
+      if (type == SQL_TEXT || type == SQL_VARYING) {
+        builder->setCharSet(status.get(), index, static_cast<unsigned>(var.sqlsubtype));
+      } else if (type == SQL_BLOB) {
+        builder->setSubType(status.get(), index, var.sqlsubtype);
+        builder->setCharSet(status.get(), index, static_cast<unsigned>(var.sqlscale));
+      } else {
+        builder->setSubType(status.get(), index, var.sqlsubtype);
+        builder->setScale(status.get(), index, var.sqlscale);
+      }
+      status.Check(target_);
+    }
+    metadata_.reset(builder->getMetadata(status.get()));
+    status.Check(target_);
+    layout_.stride = metadata_->getAlignedLength(status.get());
+    status.Check(target_);
+    for (unsigned c = 0; c < static_cast<unsigned>(columns); ++c) {
+      layout_.offsets.push_back(metadata_->getOffset(status.get(), c));
+      layout_.null_offsets.push_back(metadata_->getNullOffset(status.get(), c));
+      status.Check(target_);
+    }
+  }
+  InterfaceBatch(const InterfaceBatch&) = delete;
+  InterfaceBatch& operator=(const InterfaceBatch&) = delete;
+
+  const RowLayout& Layout() const { return layout_; }
+
+  // Prepares `sql` and makes the batch on it; false, and no batch, when a
+  // value would not go into its parameter as it comes (see
+  // TakenAsTheyCome).
+  bool Create(Transaction& transaction, const std::string& sql) {
+    insert_.Prepare(transaction, sql);
+    ISC_STATUS_ARRAY vector;
+    Firebird::IStatement* statement = nullptr;
+    fb_get_statement_interface(vector, &statement, insert_.Handle());
+    CheckStatus(vector, target_);
+    statement_.reset(statement);
+
+    InterfaceStatus status;
+    Reference<Firebird::IMessageMetadata> parameters_taken(
+        statement_->getInputMetadata(status.get()));
+    status.Check(target_);
+    if (!TakenAsTheyCome(status, *parameters_taken)) return false;
+    Owned<Firebird::IXpbBuilder> parameters(
+        Master()->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::BATCH,
+                                                    nullptr, 0));
+    status.Check(target_);
+    // Blobs in the batch are identified by the engine; the batch stops at
+    // the first refused row (no TAG_MULTIERROR), as a row-by-row copy would.
+    parameters->insertInt(status.get(), Firebird::IBatch::TAG_BLOB_POLICY,
+                          Firebird::IBatch::BLOB_ID_ENGINE);
+    status.Check(target_);
+    const unsigned length = parameters->getBufferLength(status.get());
+    const unsigned char* buffer = parameters->getBuffer(status.get());
+    status.Check(target_);
+    batch_.reset(statement_->createBatch(status.get(), metadata_.get(), length, buffer));
+    status.Check(target_);
+    // Segmented, as CopyBlob makes the long ones (a batch makes stream
+    // blobs unless told).
+    const unsigned char segmented[] = {isc_bpb_version1, isc_bpb_type, 1, isc_bpb_type_segmented};
+    batch_->setDefaultBpb(status.get(), sizeof segmented, segmented);
+    status.Check(target_);
+    return true;
+  }
+
+  // A blob of these bytes in the batch; its identifier lands at `slot`, a
+  // blob's place in a message.
+  void AddBlob(InterfaceStatus& status, const char* bytes, size_t length, char* slot) {
+    batch_->addBlob(status.get(), static_cast<unsigned>(length), bytes,
+                    reinterpret_cast<ISC_QUAD*>(slot), 0, nullptr);
+    status.Check(target_);
+  }
+  // The blob `id`, already on the target, under an identifier of the batch
+  // at `slot`.
+  void RegisterBlob(InterfaceStatus& status, const QuadId& id, char* slot) {
+    const auto existing = std::bit_cast<ISC_QUAD>(id);
+    batch_->registerBlob(status.get(), &existing, reinterpret_cast<ISC_QUAD*>(slot));
+    status.Check(target_);
+  }
+  // Executes `rows` messages, with the blobs added since the last execution.
+  // `written` gets the number of rows before the first the target refused
+  // (`rows` when it refused none); that row's error is then raised. Any
+  // other failure empties the batch, written stays 0, and it is raised.
+  void Execute(InterfaceStatus& status, Transaction& transaction, const char* messages,
+               int rows, int& written) {
+    written = 0;
+    transaction.EnsureActive();
+    ISC_STATUS_ARRAY vector;
+    Firebird::ITransaction* handle = nullptr;
+    fb_get_transaction_interface(vector, &handle, transaction.Handle());
+    CheckStatus(vector, target_);
+    Reference<Firebird::ITransaction> transaction_interface(handle);
+
+    batch_->add(status.get(), static_cast<unsigned>(rows), messages);
+    status.Check(target_);
+    Firebird::IBatchCompletionState* state = batch_->execute(status.get(), handle);
+    status.Check(target_);
+    Owned<Firebird::IBatchCompletionState> completion(state);
+    const unsigned refused = state->findError(status.get(), 0);
+    status.Check(target_);
+    if (refused == Firebird::IBatchCompletionState::NO_MORE_ERRORS) {
+      written = rows;
+      return;
+    }
+    written = static_cast<int>(refused);
+    InterfaceStatus row_status;
+    state->getStatus(status.get(), row_status.status(), refused);
+    status.Check(target_);
+    RaiseStatus(row_status.status()->getErrors(), target_);
+  }
+  // Forgets the messages and blobs added and not executed.
+  void Cancel() {
+    if (!batch_ || !target_.Connected()) return;
+    InterfaceStatus ignored;
+    batch_->cancel(ignored.get());
+  }
+
+ private:
+  // Whether every value of a message goes into its parameter as it comes:
+  // the same type and length, scale, character set, and blob sub-type. A
+  // value the engine has to convert is converted as a batch's message is
+  // read, outside the rows' own failures: when that fails, the batch ends
+  // with an error that does not say how many rows it had written. A block
+  // (or a row alone) fails as a whole instead, so such tables go as blocks.
+  bool TakenAsTheyCome(InterfaceStatus& status, Firebird::IMessageMetadata& taken) {
+    const unsigned count = metadata_->getCount(status.get());
+    status.Check(target_);
+    if (taken.getCount(status.get()) != count) return false;
+    status.Check(target_);
+    for (unsigned c = 0; c < count; ++c) {
+      const unsigned type = metadata_->getType(status.get(), c) & ~1u;
+      const bool same =
+          (taken.getType(status.get(), c) & ~1u) == type &&
+          taken.getLength(status.get(), c) == metadata_->getLength(status.get(), c) &&
+          taken.getScale(status.get(), c) == metadata_->getScale(status.get(), c) &&
+          taken.getCharSet(status.get(), c) == metadata_->getCharSet(status.get(), c) &&
+          (type != SQL_BLOB ||
+           taken.getSubType(status.get(), c) == metadata_->getSubType(status.get(), c));
+      status.Check(target_);
+      if (!same) return false;
+    }
+    return true;
+  }
+
+  // Let go of in reverse: the batch, the statement's interface, then the
+  // statement's handle.
+  Connection& target_;
+  RawInsert insert_;
+  Reference<Firebird::IMessageMetadata> metadata_;
+  RowLayout layout_;
+  Reference<Firebird::IStatement> statement_;
+  Reference<Firebird::IBatch> batch_;
+};
+
+#else
+
+// Firebird 3's header has no batch interface: a writer built with it writes
+// blocks only, and never makes one of these.
+class InterfaceStatus {};
+class InterfaceBatch {
+ public:
+  InterfaceBatch(Connection&, const XSQLDA&, int) {
+    throw std::logic_error("InterfaceBatch: built without Firebird 4's batch interface");
+  }
+  const RowLayout& Layout() const { return layout_; }
+  bool Create(Transaction&, const std::string&) { return false; }
+  void AddBlob(InterfaceStatus&, const char*, size_t, char*) {}
+  void RegisterBlob(InterfaceStatus&, const QuadId&, char*) {}
+  void Execute(InterfaceStatus&, Transaction&, const char*, int, int&) {}
+  void Cancel() {}
+
+ private:
+  RowLayout layout_;
+};
+
+#endif
+
+// The bytes of one row in the writer's batches, inline blobs at their
+// largest, beside the room the batch's layout gives it.
+size_t RowBytes(const XSQLDA& row, size_t columns, size_t inline_stride) {
+  size_t bytes = 0;
+  for (size_t c = 0; c < columns; ++c) {
+    const XSQLVAR& var = row.sqlvar[c];
+    bytes += Align(ValueSize(var)) + sizeof(short);
+    if (BaseType(var) == SQL_BLOB) bytes += inline_stride;
+  }
+  return bytes;
+}
+
+// Whether a row of this result has an array, which is no parameter of a
+// block nor a blob to a batch: such rows go one per statement.
+bool HasArray(const XSQLDA& row, size_t columns) {
+  for (size_t c = 0; c < columns; ++c)
+    if (BaseType(row.sqlvar[c]) == SQL_ARRAY) return true;
+  return false;
+}
+
+int RowsPerBlock(const XSQLDA& row, size_t columns, const RowStatement& statement) {
+  if (columns == 0 || HasArray(row, columns)) return 1;
+  const size_t message = RowBytes(row, columns, kInlineStride);
+  // The text of one row at its longest (three-digit row numbers).
+  size_t text = 0;
+  for (size_t c = 0; c < columns; ++c)
+    text += ParameterName(999, c).size() * 2 + std::string(" TYPE OF COLUMN . = ?, :").size() +
+            statement.table.size() + statement.columns[c].size();
+  for (const std::string& piece : statement.pieces) text += piece.size();
+  text += 1;
+  const size_t by_text = (kMaxBlockText - 64) / text;
+  const size_t rows_allowed =
+      std::min({size_t{kMaxRowsPerBlock}, kParametersForSpeed / columns, kMessageBudget / message,
+                by_text});
+  return static_cast<int>(std::max<size_t>(rows_allowed, 1));
+}
+
+int RowsPerInterfaceBatch(const XSQLDA& row, size_t columns) {
+  if (columns == 0 || HasArray(row, columns)) return 1;
+  const size_t by_budget = kInterfaceBudget / RowBytes(row, columns, kInlineStride);
+  return static_cast<int>(
+      std::clamp<size_t>(by_budget, 1, static_cast<size_t>(kMaxRowsPerInterfaceBatch)));
+}
+
 }  // namespace
 
 std::string RowStatement::Text() const {
@@ -125,18 +451,27 @@ std::string RowStatement::Text() const {
 // writer keeps to write them again one by one or to show them.
 struct Batch {
   int rows = 0;
-  // Row r's values start at data[r * stride]; column c's at the layout's
-  // offsets[c].
+  // The first rows known to be on the target: those before the row a batch
+  // of the batch interface stopped at.
+  int written = 0;
+  // Row r's values and null flags start at data[r * stride], as the
+  // writer's layout places them: a block's own, or the messages of the
+  // batch interface.
   std::vector<char> data;
-  std::vector<short> nulls;         // as sent: deferred columns NULL
   std::vector<short> source_nulls;  // as read, for ShowRow
   // Per row and blob slot: the source identifier, whether the blob went to
-  // the target as a blob of its own, and the inline bytes.
+  // the target as a blob of its own and its identifier there, and the
+  // inline bytes.
   std::vector<QuadId> source_ids;
   std::vector<char> streamed;
+  std::vector<QuadId> target_ids;
   std::vector<char> inline_bytes;
   std::vector<char> stale;  // per row: its streamed blobs are gone
-  Descriptor cells;         // capacity * columns cells
+  // capacity * columns cells: row r's as the one-row statement (and a
+  // block) takes them. Values and null flags point into data, a streamed
+  // blob's identifier into target_ids, a short blob's bytes into
+  // inline_bytes.
+  Descriptor cells;
 };
 
 struct BatchWriter::State {
@@ -159,17 +494,25 @@ struct BatchWriter::State {
   char* InlineArea(Batch& batch, int row, int slot) {
     return batch.inline_bytes.data() + BlobIndex(row, slot) * kInlineStride;
   }
+  char* Message(Batch& batch, int row) {
+    return batch.data.data() + static_cast<size_t>(row) * layout.stride;
+  }
   void SetBlobId(Batch& batch, const XSQLVAR& source, int row, int column, const QuadId& id) {
     XSQLVAR& cell = Cell(batch, row, column);
+    QuadId& target_id = batch.target_ids[BlobIndex(row, blob_slot[static_cast<size_t>(column)])];
+    target_id = id;
     cell.sqltype = SQL_BLOB + 1;
     cell.sqllen = sizeof(ISC_QUAD);
     cell.sqlsubtype = source.sqlsubtype;
     cell.sqlscale = source.sqlscale;
-    cell.sqldata = batch.data.data() + static_cast<size_t>(row) * stride + offsets[column];
-    std::memcpy(cell.sqldata, &id, sizeof id);
+    cell.sqldata = reinterpret_cast<char*>(&target_id);
   }
   void InitializeBatch(Batch& batch);
-  RawInsert& Block(int rows);
+  // Makes ready what writes `rows` rows at once: the block of that many rows
+  // (returned), or the batch interface's statement.
+  RawInsert* Ready(int rows);
+  // Writes the rows of `batch` with `block`, or through the batch interface.
+  void Write(Batch& batch, RawInsert* block);
 
   // Pending rows are numbered in the order they came: first the earlier
   // batch's, then the filling one's.
@@ -180,21 +523,21 @@ struct BatchWriter::State {
     if (index < earlier.rows) return {&earlier, index};
     return {&Filling(), index - earlier.rows};
   }
-  // Waits for the block in flight, keeping its outcome for Receive.
+  // Forgets the rows of `batch`.
+  static void Empty(Batch& batch) { batch.rows = batch.written = 0; }
+  // Waits for the batch in flight, keeping its outcome for Receive.
   void Join() {
     if (background.Started()) flight_error = background.Wait();
   }
   void RequireNothingInFlight(const char* operation) const {
     if (in_flight) throw std::logic_error(std::string("BatchWriter::") + operation + ": a batch is in flight");
   }
-  // The rows of a block in flight or refused come first and must be dealt
+  // The rows of a batch in flight or refused come first and must be dealt
   // with before the unsent ones are written.
   void RequireOnlyUnsentRows(const char* operation) {
     if (Earlier().rows > 0)
       throw std::logic_error(std::string("BatchWriter::") + operation + ": earlier rows are pending");
   }
-
-  static constexpr size_t kInlineStride = Align(kInlineBlobLimit + 2);
 
   Connection& target;
   Transaction& transaction;
@@ -205,9 +548,7 @@ struct BatchWriter::State {
   int columns = 0;
   int capacity = 1;
 
-  // The layout of a row in a batch.
-  std::vector<size_t> offsets;
-  size_t stride = 0;
+  RowLayout layout;
   // Blob columns: their slot among the blob columns (-1 for others).
   std::vector<int> blob_slot;
   int blob_count = 0;
@@ -220,17 +561,22 @@ struct BatchWriter::State {
   Batch batches[2];
   int filling = 0;
   bool in_flight = false;
-  std::exception_ptr flight_error;  // the outcome of the block in flight, once joined
-  // The target connection is the background call's while a block is in
+  std::exception_ptr flight_error;  // the outcome of the batch in flight, once joined
+  // The target connection is the background call's while a batch is in
   // flight: Add calls this before a row needs it (a long or empty blob).
   const std::function<void()> join = [this] { Join(); };
 
   Descriptor one;  // one row's cells
   RawInsert row_insert;
+  // Firebird 4's batch interface, when the target takes it; blocks
+  // otherwise.
+  std::unique_ptr<InterfaceBatch> interface;
   std::map<int, std::unique_ptr<RawInsert>> blocks;  // by row count
-  bool blocks_refused = false;
+  // The target could not prepare a block (or make a batch): rows go one by
+  // one from then on.
+  bool batches_refused = false;
   // Last, so that it is destroyed first: its thread may still be using the
-  // batches and the blocks.
+  // batches, the blocks and the batch interface.
   BackgroundCall background;
 };
 
@@ -238,11 +584,11 @@ void BatchWriter::State::InitializeBatch(Batch& batch) {
   const XSQLDA& row = Row(query);
   const size_t cap = static_cast<size_t>(capacity);
   const size_t count = static_cast<size_t>(columns);
-  batch.data.assign(cap * stride + 8, 0);
-  batch.nulls.assign(cap * count, 0);
+  batch.data.assign(cap * layout.stride + 8, 0);
   batch.source_nulls.assign(cap * count, 0);
   batch.source_ids.assign(cap * blob_count, QuadId{});
   batch.streamed.assign(cap * blob_count, 0);
+  batch.target_ids.assign(cap * blob_count, QuadId{});
   batch.inline_bytes.assign(cap * blob_count * kInlineStride, 0);
   batch.stale.assign(cap, 0);
   // Every cell starts as the source's column, nullable, pointing at its
@@ -252,47 +598,68 @@ void BatchWriter::State::InitializeBatch(Batch& batch) {
     for (int c = 0; c < columns; ++c) {
       XSQLVAR& cell = Cell(batch, r, c);
       const XSQLVAR& source = row.sqlvar[c];
+      char* message = Message(batch, r);
       cell.sqltype = static_cast<short>(source.sqltype | 1);
       cell.sqlscale = source.sqlscale;
       cell.sqlsubtype = source.sqlsubtype;
       cell.sqllen = source.sqllen;
-      cell.sqldata = batch.data.data() + static_cast<size_t>(r) * stride + offsets[static_cast<size_t>(c)];
-      cell.sqlind = &batch.nulls[static_cast<size_t>(r) * count + static_cast<size_t>(c)];
+      cell.sqldata = message + layout.offsets[static_cast<size_t>(c)];
+      cell.sqlind = reinterpret_cast<short*>(message + layout.null_offsets[static_cast<size_t>(c)]);
     }
 }
 
-RawInsert& BatchWriter::State::Block(int rows) {
+RawInsert* BatchWriter::State::Ready(int rows) {
+  if (interface) return nullptr;
   auto found = blocks.find(rows);
-  if (found != blocks.end()) return *found->second;
+  if (found != blocks.end()) return found->second.get();
   auto block = std::make_unique<RawInsert>(target);
   block->Prepare(transaction, BlockText(statement, rows));
-  return *blocks.emplace(rows, std::move(block)).first->second;
+  return blocks.emplace(rows, std::move(block)).first->second.get();
 }
 
-int BatchWriter::RowsPerBatch(const RowReader& rows, const RowStatement& statement) {
+void BatchWriter::State::Write(Batch& batch, RawInsert* block) {
+  if (block != nullptr) {
+    batch.cells->sqld = static_cast<ISC_SHORT>(batch.rows * columns);
+    block->Execute(transaction, Opaque(batch.cells.get()));
+    return;
+  }
+  InterfaceStatus status;
+  try {
+    for (int r = 0; r < batch.rows && blob_count > 0; ++r)
+      for (int c = 0; c < columns; ++c) {
+        const int slot = blob_slot[static_cast<size_t>(c)];
+        if (slot < 0 || *Cell(batch, r, c).sqlind < 0) continue;
+        char* place = Message(batch, r) + layout.offsets[static_cast<size_t>(c)];
+        const size_t index = BlobIndex(r, slot);
+        if (batch.streamed[index]) {
+          interface->RegisterBlob(status, batch.target_ids[index], place);
+        } else {
+          const char* area = InlineArea(batch, r, slot);
+          unsigned short used;
+          std::memcpy(&used, area, sizeof used);
+          interface->AddBlob(status, area + 2, used, place);
+        }
+      }
+    interface->Execute(status, transaction, batch.data.data(), batch.rows, batch.written);
+  } catch (const EDatabaseError&) {
+    // What the batch holds and did not execute goes, so that the next
+    // batch starts empty.
+    interface->Cancel();
+    throw;
+  }
+}
+
+bool BatchWriter::TakesBatchInterface(Connection& target) {
+  if (BuiltClientMajorVersion() < 4 || ClientMajorVersion() < 4) return false;
+  return target.ServerMajorVersion() >= 4;
+}
+
+int BatchWriter::RowsPerBatch(Connection& target, const RowReader& rows,
+                              const RowStatement& statement) {
   const XSQLDA& row = Row(rows.query_);
   const size_t columns = rows.Columns().size();
-  if (columns == 0) return 1;
-  size_t message = 0;
-  for (size_t c = 0; c < columns; ++c) {
-    const XSQLVAR& var = row.sqlvar[c];
-    // Arrays cannot be parameters of a block.
-    if (BaseType(var) == SQL_ARRAY) return 1;
-    message += Align(ValueSize(var)) + sizeof(short);
-    if (BaseType(var) == SQL_BLOB) message += State::kInlineStride;
-  }
-  // The text of one row at its longest (three-digit row numbers).
-  size_t text = 0;
-  for (size_t c = 0; c < columns; ++c)
-    text += ParameterName(999, c).size() * 2 + std::string(" TYPE OF COLUMN . = ?, :").size() +
-            statement.table.size() + statement.columns[c].size();
-  for (const std::string& piece : statement.pieces) text += piece.size();
-  text += 1;
-  const size_t by_text = (kMaxBlockText - 64) / text;
-  const size_t rows_allowed =
-      std::min({size_t{kMaxRowsPerBlock}, kParametersForSpeed / columns, kMessageBudget / message,
-                by_text});
-  return static_cast<int>(std::max<size_t>(rows_allowed, 1));
+  return TakesBatchInterface(target) ? RowsPerInterfaceBatch(row, columns)
+                                     : RowsPerBlock(row, columns, statement);
 }
 
 BatchWriter::BatchWriter(Connection& target, Transaction& transaction, RowReader& rows,
@@ -303,21 +670,25 @@ BatchWriter::BatchWriter(Connection& target, Transaction& transaction, RowReader
   const XSQLDA& row = Row(s.query);
   s.columns = static_cast<int>(rows.Columns().size());
   s.inline_positions = rows.inline_positions_;
-  s.capacity = RowsPerBatch(rows, s.statement);
   const size_t columns = static_cast<size_t>(s.columns);
+  const bool batch_interface = TakesBatchInterface(target);
+  s.capacity = batch_interface ? RowsPerInterfaceBatch(row, columns)
+                               : RowsPerBlock(row, columns, s.statement);
   s.empty.assign(columns, false);
   for (const int column : empty_columns)
     if (column >= 0 && column < s.columns) s.empty[static_cast<size_t>(column)] = true;
 
-  s.offsets.resize(columns);
+  // A table written a row at a time needs no batch interface.
+  if (batch_interface && s.capacity > 1) {
+    s.interface = std::make_unique<InterfaceBatch>(target, row, s.columns);
+    s.layout = s.interface->Layout();
+  } else {
+    s.layout = BlockLayout(row, s.columns);
+  }
   s.blob_slot.assign(columns, -1);
   s.array_index.assign(columns, -1);
-  for (size_t c = 0; c < columns; ++c) {
-    const XSQLVAR& var = row.sqlvar[c];
-    s.offsets[c] = s.stride;
-    s.stride = Align(s.stride + ValueSize(var));
-    if (BaseType(var) == SQL_BLOB) s.blob_slot[c] = s.blob_count++;
-  }
+  for (size_t c = 0; c < columns; ++c)
+    if (BaseType(row.sqlvar[c]) == SQL_BLOB) s.blob_slot[c] = s.blob_count++;
   const std::vector<ArrayColumn>& arrays = s.query.ArrayColumns();
   for (size_t i = 0; i < arrays.size(); ++i)
     s.array_index[static_cast<size_t>(arrays[i].position)] = static_cast<int>(i);
@@ -330,9 +701,18 @@ BatchWriter::BatchWriter(Connection& target, Transaction& transaction, RowReader
 
 BatchWriter::~BatchWriter() = default;
 
-void BatchWriter::Prepare() { state_->row_insert.Prepare(state_->transaction, state_->statement.Text()); }
+void BatchWriter::Prepare() {
+  State& s = *state_;
+  s.row_insert.Prepare(s.transaction, s.statement.Text());
+  if (s.interface && !s.interface->Create(s.transaction, s.statement.Text())) {
+    // The batch would convert values: blocks, in the batch's layout. They
+    // carry fewer rows, so the batches have room enough.
+    s.interface.reset();
+    s.capacity = RowsPerBlock(Row(s.query), static_cast<size_t>(s.columns), s.statement);
+  }
+}
 
-int BatchWriter::Capacity() const { return state_->blocks_refused ? 1 : state_->capacity; }
+int BatchWriter::Capacity() const { return state_->batches_refused ? 1 : state_->capacity; }
 
 int BatchWriter::Pending() const {
   State& s = *state_;
@@ -356,7 +736,7 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
     const bool null = IsNull(source);
     const bool empty = s.empty[static_cast<size_t>(c)];
     batch.source_nulls[index] = null ? -1 : 0;
-    batch.nulls[index] = null || empty ? -1 : 0;
+    *cell.sqlind = null || empty ? -1 : 0;
     const int slot = s.blob_slot[static_cast<size_t>(c)];
     const int array = s.array_index[static_cast<size_t>(c)];
     if (null || empty) {
@@ -386,12 +766,14 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
       if (id) {
         s.SetBlobId(batch, source, r, c, *id);
       } else {
-        // The engine makes the blob from the string, in the column's
-        // sub-type and character set, from the blob's own character set
-        // (the source's sqlscale of a text blob; NONE for binary ones).
-        // Declared at its own length, so that the message holds no more
-        // than the bytes (with kInlineBlobLimit for every blob, the client
-        // mapped and unmapped a buffer of a megabyte for every block).
+        // Written alone (or in a block), the row takes the bytes as a string
+        // that the engine makes a blob of, in the column's sub-type and
+        // character set, from the blob's own character set (the source's
+        // sqlscale of a text blob; NONE for binary ones); the batch
+        // interface takes them as a blob of the batch. Declared at its own
+        // length, so that a block's message holds no more than the bytes
+        // (with kInlineBlobLimit for every blob, the client mapped and
+        // unmapped a buffer of a megabyte for every block).
         unsigned short used;
         std::memcpy(&used, area, sizeof used);
         cell.sqltype = SQL_VARYING + 1;
@@ -421,15 +803,12 @@ void BatchWriter::Send() {
   if (batch.rows < 2) throw std::logic_error("BatchWriter::Send: fewer than two rows");
   RawInsert* block = nullptr;
   try {
-    block = &s.Block(batch.rows);
+    block = s.Ready(batch.rows);
   } catch (const EDatabaseError&) {
-    s.blocks_refused = true;
+    s.batches_refused = true;
     throw;
   }
-  batch.cells->sqld = static_cast<ISC_SHORT>(batch.rows * s.columns);
-  XSQLDA* cells = batch.cells.get();
-  Transaction& transaction = s.transaction;
-  s.background.Start([block, cells, &transaction] { block->Execute(transaction, Opaque(cells)); });
+  s.background.Start([&s, &batch, block] { s.Write(batch, block); });
   s.in_flight = true;
   s.filling = 1 - s.filling;
 }
@@ -445,7 +824,7 @@ void BatchWriter::Receive() {
     TransactionEnded();
     std::rethrow_exception(error);
   }
-  s.Earlier().rows = 0;
+  State::Empty(s.Earlier());
 }
 
 void BatchWriter::WritePending() {
@@ -455,33 +834,39 @@ void BatchWriter::WritePending() {
   if (batch.rows == 0) return;
   if (batch.rows == 1) {
     WriteRow(0, {});
-    batch.rows = 0;
+    State::Empty(batch);
     return;
   }
+  RawInsert* block = nullptr;
   try {
-    RawInsert& block = s.Block(batch.rows);
-    batch.cells->sqld = static_cast<ISC_SHORT>(batch.rows * s.columns);
-    block.Execute(s.transaction, Opaque(batch.cells.get()));
+    block = s.Ready(batch.rows);
+  } catch (const EDatabaseError&) {
+    s.batches_refused = true;
+    throw;
+  }
+  try {
+    s.Write(batch, block);
   } catch (const EDatabaseError&) {
     // As in Receive: the refused block's streamed blobs are gone.
     TransactionEnded();
-    if (s.blocks.find(batch.rows) == s.blocks.end()) s.blocks_refused = true;
     throw;
   }
-  batch.rows = 0;
+  State::Empty(batch);
 }
 
 void BatchWriter::WriteRow(int index, const std::function<void()>& between_segments) {
   State& s = *state_;
   s.RequireNothingInFlight("WriteRow");
   const auto [batch, r] = s.Locate(index);
+  // A batch of the batch interface wrote the rows before the one it
+  // stopped at.
+  if (r < batch->written) return;
   if (batch->stale[static_cast<size_t>(r)]) {
     const XSQLDA& row = Row(s.query);
     for (int c = 0; c < s.columns; ++c) {
       const int slot = s.blob_slot[static_cast<size_t>(c)];
       if (slot < 0 || !batch->streamed[s.BlobIndex(r, slot)]) continue;
-      const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(s.columns) + static_cast<size_t>(c);
-      if (batch->nulls[cell] < 0) continue;
+      if (*s.Cell(*batch, r, c).sqlind < 0) continue;
       const QuadId id = CopyBlob(s.source_transaction, batch->source_ids[s.BlobIndex(r, slot)],
                                  s.target, s.transaction, between_segments);
       s.SetBlobId(*batch, row.sqlvar[c], r, c, id);
@@ -515,7 +900,7 @@ void BatchWriter::ShowRow(int index) {
 void BatchWriter::Clear() {
   State& s = *state_;
   s.RequireNothingInFlight("Clear");
-  for (Batch& batch : s.batches) batch.rows = 0;
+  for (Batch& batch : s.batches) State::Empty(batch);
 }
 
 }  // namespace tandelo::db

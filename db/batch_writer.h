@@ -1,23 +1,31 @@
 // BatchWriter: writes the rows a RowReader reads into a table of another
 // database, many rows per round trip.
 //
-// Rows are added one at a time and written together: on Firebird 3 as one
-// EXECUTE BLOCK whose input parameters carry every pending row, each typed
-// as the column it goes into (TYPE OF COLUMN), so that the engine converts
-// each value from the source's type as a one-row statement would. A block
-// is atomic: when the target refuses it, nothing of it stays, the rows stay
-// pending, and the caller writes them one by one (WriteRow) to find the row
-// at fault. Firebird 4's batch interface could stand behind the same calls
-// (Add, WritePending, WriteRow); it is not used here.
+// Rows are added one at a time and written together, in one of two ways
+// that the writer chooses by its target (the caller sees the same calls):
+//  - as one EXECUTE BLOCK whose input parameters carry every pending row,
+//    each typed as the column it goes into (TYPE OF COLUMN), so that the
+//    engine converts each value from the source's type as a one-row
+//    statement would. A block is atomic: when the target refuses it,
+//    nothing of it stays, the rows stay pending, and the caller writes them
+//    one by one (WriteRow) to find the row at fault.
+//  - through Firebird 4's batch interface (IBatch), where this program is
+//    built and runs with Firebird 4's client and the target's server is
+//    Firebird 4 or later: the one-row statement executed once per row, all
+//    rows sent at once. A batch stops at the first row the target refuses:
+//    the rows before it are written and the rest stay pending as a refused
+//    block's do; WriteRow passes over the written ones, so the caller's
+//    one-by-one writing finds the same row at fault.
 //
 // Blobs: a blob of 1 to kInlineBlobLimit bytes travels inside the
 // statement, as a string parameter in the blob's own character set (binary
 // blobs in NONE, every byte kept) that the engine turns into a blob of the
-// column's sub-type and character set; a longer one is streamed into a new
-// target blob when its row is added, and so is an empty one (made from an
-// empty string it would hold one empty segment instead of none). Arrays are
-// put on the target when their row is added; a table with arrays is written
-// one row per statement.
+// column's sub-type and character set (in a batch of the batch interface:
+// as a blob of the batch, its bytes as they are); a longer one is streamed
+// into a new target blob when its row is added, and so is an empty one
+// (made from an empty string it would hold one empty segment instead of
+// none). Arrays are put on the target when their row is added; a table with
+// arrays is written one row per statement.
 //
 // A block may also be sent (Send): it is then executed on a thread of the
 // writer's own while the caller reads and adds the next rows into a second
@@ -66,16 +74,25 @@ class BatchWriter {
   BatchWriter(const BatchWriter&) = delete;
   BatchWriter& operator=(const BatchWriter&) = delete;
 
-  // How many rows of this result one statement carries at most: within
-  // Firebird 3's limits on the contexts of a request, the parameters of a
-  // message, the statement's text and a memory budget for the message.
-  static int RowsPerBatch(const RowReader& rows, const RowStatement& statement);
+  // Whether rows go to `target` through Firebird 4's batch interface rather
+  // than as blocks: the one place that chooses. It takes a client library
+  // built and running as Firebird 4's and a target server of Firebird 4 or
+  // later (asked once per attachment). A table whose values the engine
+  // would have to convert goes as blocks all the same (see batch_writer.cpp).
+  static bool TakesBatchInterface(Connection& target);
+  // How many rows of this result one statement carries at most into
+  // `target`: for a block, within Firebird 3's limits on the contexts of a
+  // request, the parameters of a message, the statement's text and a memory
+  // budget for the message; for the batch interface, within a memory
+  // budget.
+  static int RowsPerBatch(Connection& target, const RowReader& rows,
+                          const RowStatement& statement);
 
   // Prepares the one-row statement (its errors are the table's); blocks are
   // prepared when first needed.
   void Prepare();
   // Rows per statement for this table; 1 once the target refused a block
-  // that it could not prepare.
+  // (or a batch) that it could not prepare.
   int Capacity() const;
   // Rows added and not yet known to be written, in the order they came:
   // those of a block in flight or refused, then those added since.
@@ -92,15 +109,17 @@ class BatchWriter {
   // writer's thread; nothing may be pending before them. Raises when the
   // block cannot be prepared; the rows then stay unsent.
   void Send();
-  // Waits for the block in flight, if any. When the target refused it, none
-  // of its rows is written, they stay pending before the rows added since,
-  // and the target's error is raised.
+  // Waits for the block in flight, if any. When the target refused it, its
+  // rows stay pending before the rows added since (none of them written, or
+  // for the batch interface those before the refused row), and the
+  // target's error is raised.
   void Receive();
   // Writes the unsent rows with one statement and forgets them; nothing may
-  // be in flight or pending before them. When the target refuses, none of
-  // them is written and they stay pending.
+  // be in flight or pending before them. When the target refuses, they stay
+  // pending as in Receive.
   void WritePending();
-  // Writes pending row `index` alone.
+  // Writes pending row `index` alone; nothing for a row that a batch of the
+  // batch interface wrote before the row it stopped at.
   void WriteRow(int index, const std::function<void()>& between_segments);
   // The target transaction ended: the blobs put there for pending rows are
   // gone, and WriteRow puts them there again.

@@ -6,6 +6,7 @@
 
 #include "db/client_version.h"
 #include "db/database_error.h"
+#include "db/server_version.h"
 #include "db/statement.h"
 #include "db/status.h"
 #include "db/transaction.h"
@@ -155,6 +156,7 @@ void Connection::AttachTrying(bool embedded_cache) {
 }
 
 void Connection::AttachWith(const std::vector<char>& dpb) {
+  server_major_version_ = 0;
   ISC_STATUS_ARRAY status;
   isc_attach_database(status, 0, database_name_.c_str(), &handle_,
                       static_cast<short>(dpb.size()), dpb.data());
@@ -236,6 +238,7 @@ void Connection::Cut() {
 void Connection::CreateDatabase(std::string_view create_statement) {
   if (Connected()) Detach();
   const std::string sql = Encode(create_statement);
+  server_major_version_ = 0;
   ISC_STATUS_ARRAY status;
   isc_tr_handle no_transaction = 0;
   isc_dsql_execute_immediate(status, &handle_, &no_transaction, 0, sql.c_str(),
@@ -274,6 +277,11 @@ DatabaseInfo Connection::Info() {
     cursor = data + length;
   }
   return info;
+}
+
+int Connection::ServerMajorVersion() {
+  if (server_major_version_ == 0) server_major_version_ = MajorVersion(Info().firebird_version);
+  return server_major_version_;
 }
 
 std::string Connection::Encode(std::string_view utf8) const {

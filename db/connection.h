@@ -123,6 +123,10 @@ class Connection {
   void CreateDatabase(std::string_view create_statement);
 
   DatabaseInfo Info();
+  // The major version of the Firebird server this attachment is to (of the
+  // engine in this process for a plain path): that of Info's
+  // firebird_version, asked once per attachment.
+  int ServerMajorVersion();
 
   // UTF-8 to this connection's encoding; raises EDatabaseError when a
   // character has no equivalent there.
@@ -167,6 +171,7 @@ class Connection {
   int32_t embedded_cache_pages_ = 0;
 
   ClientHandle handle_ = 0;
+  int server_major_version_ = 0;  // 0: not asked on this attachment yet
   std::vector<Transaction*> transactions_;
   std::vector<Statement*> statements_;
 };

@@ -36,6 +36,10 @@ class RawInsert {
   // Executes the prepared statement with `input` as its parameters.
   void Execute(Transaction& transaction, SqlDescriptor* input);
 
+  // The client library's statement handle (an isc_stmt_handle), for db/'s
+  // direct calls; 0 before Prepare.
+  ClientHandle* Handle() { return &handle_; }
+
  private:
   Connection& connection_;
   ClientHandle handle_ = 0;

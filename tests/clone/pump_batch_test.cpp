@@ -58,7 +58,9 @@ constexpr const char* kCommitGroups =
 
 class PumpBatchTest : public test::PumpTest {
  protected:
-  // The rows one statement carries for ROWS_T, as the pump's writer sees it.
+  // The rows one statement carries for ROWS_T, as the pump's writer sees
+  // it. The target is on the source's engine, which the writer asks in its
+  // place (the target may not exist yet).
   int RowsPerBatch() {
     db::Connection connection;
     connection.SetDatabaseName(source_path_);
@@ -70,7 +72,7 @@ class PumpBatchTest : public test::PumpTest {
     rows.Open(db::RowQuery{{"ID", "NAME", "DOC"}, " from ROWS_T"});
     std::vector<std::string> names;
     for (const db::RowColumn& column : rows.Columns()) names.push_back(column.name);
-    return db::BatchWriter::RowsPerBatch(rows, PumpInsertStatement("ROWS_T", names));
+    return db::BatchWriter::RowsPerBatch(connection, rows, PumpInsertStatement("ROWS_T", names));
   }
 };
 
