@@ -686,14 +686,14 @@ bool CloneRun::NamesFitDialect() {
 }
 
 bool CloneRun::SchemaFitsTargetServer(int reader) {
-  const std::vector<std::string> unheld = ObjectsUnheldBy(*schema_, reader);
-  if (unheld.empty()) return true;
-  for (const std::string& line : unheld) log_.WriteMessage(line, kInfo);
+  const TUnheld unheld = ObjectsUnheldBy(*schema_, reader);
+  if (unheld.lines.empty()) return true;
+  for (const std::string& line : unheld.lines) log_.WriteMessage(line, kInfo);
   ended_by_ = FormatText(
       "The server of the target database %s is %s, which cannot hold %d object(s) of the "
       "source named above: nothing was created.",
       {settings_.TargetDatabase.ConnectionString, target_server_.text,
-       static_cast<int64_t>(unheld.size())});
+       int64_t{unheld.objects}});
   log_.WriteMessage(ended_by_, kInfo);
   return false;
 }

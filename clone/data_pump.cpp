@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "clone/interruption.h"
 #include "clone/pump_report.h"
 #include "clone/pump_sql.h"
+#include "clone/target_rows.h"
 #include "db/batch_writer.h"
 #include "db/database_error.h"
 #include "db/lost_connection.h"
@@ -134,6 +136,10 @@ class TPump {
                  const TMetaForeign* parent_first = nullptr);
   // Sets deferred columns to the source's values, row by row.
   void FillIn(const TDeferredColumns& columns);
+  // Into an existing schema: the target's tables (catalogue names) whose
+  // rows take OVERRIDING SYSTEM VALUE, rather than those the source's own
+  // identities would give.
+  void OverrideIdentitiesOf(std::set<std::string> tables) { target_always_ = std::move(tables); }
 
  private:
   using WriteStatement = std::function<db::RowStatement(const db::RowReader&)>;
@@ -185,6 +191,7 @@ class TPump {
   TRunLog& log_;
   TPumpProgress& progress_;
   const std::set<std::string>& tables_without_rows_;  // catalogue names
+  std::optional<std::set<std::string>> target_always_;  // see OverrideIdentitiesOf
   std::vector<TPumpColumn> report_columns_;           // of the table being copied
 };
 
@@ -228,8 +235,11 @@ void TPump::PumpTable(const TMetaTable& table, const std::vector<int>& deferred_
   Guarded("  Table %s", table.Name(), [&] {
     CopyRows(
         PumpSelectQuery(table, parent_first),
-        [&table](const db::RowReader& rows) {
-          return PumpInsertStatement(table.Name(), ColumnNames(rows), IdentityOverridden(table));
+        [&table, this](const db::RowReader& rows) {
+          const bool overriding = target_always_
+                                      ? target_always_->contains(UnquoteIdentifier(table.Name()))
+                                      : IdentityOverridden(table);
+          return PumpInsertStatement(table.Name(), ColumnNames(rows), overriding);
         },
         deferred_positions);
   });
@@ -443,6 +453,7 @@ void PumpData(db::Connection& target, db::Transaction& target_transaction,
     for (int i = 0; i < count; ++i) pump.PumpTable(schema.Tables(i), {});
     return;
   }
+  pump.OverrideIdentitiesOf(TablesWithAlwaysIdentity(target));
   // The target's foreign keys exist already, so referenced rows must be
   // there first; a cycle no deferred key breaks leaves here, before any
   // row is copied.

@@ -55,6 +55,19 @@ std::vector<std::string> TablesHoldingRows(db::Connection& target, const TPumpOr
   return names;
 }
 
+std::set<std::string> TablesWithAlwaysIdentity(db::Connection& target) {
+  std::set<std::string> names;
+  if (target.ServerMajorVersion() < 4) return names;
+  db::Transaction transaction(target, db::TransactionOptions::ReadOnlySnapshot());
+  db::Statement statement(transaction);
+  statement.SetSQL(
+      "select distinct trim(RDB$RELATION_NAME) from RDB$RELATION_FIELDS "
+      "where RDB$IDENTITY_TYPE = 0");
+  for (statement.Open(); !statement.Eof(); statement.Next())
+    names.insert(statement.AsString(0));
+  return names;
+}
+
 void EmptyTables(db::Connection& target, const TPumpOrder& order) {
   db::Transaction transaction(target, db::TransactionOptions::ReadCommittedWrite());
   try {

@@ -10,9 +10,14 @@ namespace tandelo {
 
 class TMetaDatabase;
 
-// One line per object of the tree that holds something a server of major
-// version `reader` cannot ("Column \"AMOUNT\" of T: INT128"), in tree
-// order; empty when the server holds everything.
-std::vector<std::string> ObjectsUnheldBy(const TMetaDatabase& schema, int reader);
+// What of the tree a server of major version `reader` cannot hold: one line
+// per thing ("Column \"AMOUNT\" of T: INT128"), in tree order, an object
+// with several such things having a line for each; no line when the server
+// holds everything.
+struct TUnheld {
+  std::vector<std::string> lines;
+  int objects = 0;  // the objects the lines name
+};
+TUnheld ObjectsUnheldBy(const TMetaDatabase& schema, int reader);
 
 }  // namespace tandelo

@@ -285,7 +285,7 @@ TEST_F(Fb4ObjectsTest, Firebird3TargetIsToldWhatItCannotHoldBeforeAnythingIsCrea
   EXPECT_EQ(run.out.substr(0, lines.size()), lines) << run.out;
   EXPECT_EQ(run.out.substr(lines.size(), end.size()), end) << run.out;
   EXPECT_TRUE(run.out.ends_with(
-      " Firebird 3.0, which cannot hold 20 object(s) of the source named above: nothing was "
+      " Firebird 3.0, which cannot hold 15 object(s) of the source named above: nothing was "
       "created.\r\n"))
       << run.out;
   EXPECT_EQ(run.err.rfind("The run failed: ", 0), 0u) << run.err;
@@ -330,6 +330,46 @@ commit;
                                        "starting with '3.' FIREBIRD_3 from RDB$DATABASE;\n",
                                        false, fb3->password))),
             Lines({"ID 1", "A one", "ID 2", "A two", "N 2", "NEXT_ID 3", "FIREBIRD_3 <true>"}));
+}
+
+// Into an existing schema, the target's identities decide how rows are
+// written: OVERRIDING SYSTEM VALUE where the target's column is GENERATED
+// ALWAYS, whatever the source's is, and never where it is BY DEFAULT, which
+// refuses the clause. Every row keeps the source's key either way.
+TEST_F(Fb4ObjectsTest, RowsIntoAnExistingSchemaFollowTheTargetsIdentities) {
+  const char* tables = R"(
+create table T_A (ID integer generated %s as identity primary key, A varchar(10));
+create table T_B (ID integer generated %s as identity primary key, B varchar(10));
+commit;
+)";
+  auto schema = [tables](const char* a, const char* b) {
+    std::string text = tables;
+    text.replace(text.find("%s"), 2, a);
+    text.replace(text.find("%s"), 2, b);
+    return text;
+  };
+  BuildSource((schema("always", "by default") + R"(
+insert into T_A (A) values ('one');
+insert into T_A (ID, A) overriding system value values (10, 'ten');
+insert into T_B (B) values ('one');
+insert into T_B (ID, B) values (20, 'twenty');
+commit;
+)").c_str());
+  const std::string target = files_->Remote("fb4_identities_target.fdb");
+  Fb4Isql("", "create database " + SqlLiteral(target) + " user SYSDBA password " +
+                  SqlLiteral(fb4_->password) + " default character set UTF8;\n");
+  Fb4Isql(target, schema("by default", "always"));
+  ASSERT_FALSE(HasFailure());
+
+  const ProcessResult run = RunTandelo(
+      {"-po", "-s", source_, "-t", target, "-u", "SYSDBA", "-p", fb4_->password},
+      CleanEnvironment());
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string rows =
+      "set list on;\nselect ID, A from T_A order by ID;\nselect ID, B from T_B order by ID;\n";
+  EXPECT_EQ(Lines(ListedValues(Fb4Isql(target, rows))),
+            Lines({"ID 1", "A one", "ID 10", "A ten", "ID 1", "B one", "ID 20", "B twenty"}));
 }
 
 // The copy, changed through the census's own attachment just before the

@@ -262,7 +262,7 @@ TEST(UnheldByFirebird3Test, EachThingFirebird3LacksIsNamedOnce) {
   publication.SetName("RDB$DEFAULT");
   publication.SetEnabled(true);
 
-  EXPECT_EQ(Lines(ObjectsUnheldBy(database, 3)),
+  EXPECT_EQ(Lines(ObjectsUnheldBy(database, 3).lines),
             Lines({"Database: DEFAULT SQL SECURITY DEFINER",
                    "Table T: SQL SECURITY INVOKER",
                    "Field ID of T: GENERATED ALWAYS AS IDENTITY",
@@ -274,7 +274,8 @@ TEST(UnheldByFirebird3Test, EachThingFirebird3LacksIsNamedOnce) {
                    "Package PK: SQL SECURITY DEFINER",
                    "Database Trigger TC: SQL SECURITY INVOKER",
                    "Publication RDB$DEFAULT: enabled"}));
-  EXPECT_TRUE(ObjectsUnheldBy(database, 4).empty());
+  EXPECT_EQ(ObjectsUnheldBy(database, 3).objects, 10);
+  EXPECT_TRUE(ObjectsUnheldBy(database, 4).lines.empty());
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ class FB4TypesReaderTest : public ::testing::Test {
 };
 
 TEST_F(FB4TypesReaderTest, Firebird3IsToldEveryFieldItCannotHoldOneLineEach) {
-  EXPECT_EQ(Lines(ObjectsUnheldBy(database_, 3)),
+  EXPECT_EQ(Lines(ObjectsUnheldBy(database_, 3).lines),
             "Domain D_AMOUNT: DECFLOAT(34)\n"
             "Field C_1 of T: INT128\n"
             "Field C_2 of T: NUMERIC(38,4)\n"
@@ -142,7 +142,7 @@ TEST_F(FB4TypesReaderTest, Firebird3IsToldEveryFieldItCannotHoldOneLineEach) {
             "Input parameter A of P: TIMESTAMP WITH TIME ZONE\n"
             "Argument X of F: DECFLOAT(16)\n"
             "Result of F: INT128\n");
-  EXPECT_EQ(Lines(ObjectsUnheldBy(database_, 4)), "");
+  EXPECT_EQ(Lines(ObjectsUnheldBy(database_, 4).lines), "");
 }
 
 // Firebird 4 marks a text of OCTETS declared as BINARY or VARBINARY with
