@@ -27,6 +27,7 @@ namespace {
 
 using test::RunTandelo;
 using test::Lines;
+using test::SortedLines;
 using test::TempDir;
 
 // One object or setting of every kind the copy carries today; computed
@@ -100,19 +101,6 @@ void Execute(db::Connection& connection, const std::string& sql) {
   db::Transaction transaction(connection, db::TransactionOptions::ReadCommittedWrite());
   db::ExecuteImmediate(transaction, sql);
   transaction.Commit();
-}
-
-std::vector<std::string> SortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 class CensusTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -29,6 +30,39 @@ std::string ShellQuote(const std::string& text) {
       quoted += c;
   }
   return quoted + "'";
+}
+
+std::vector<std::string> ListedValues(const std::string& output) {
+  std::vector<std::string> values;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string squeezed;
+    for (std::string word; words >> word;) squeezed += (squeezed.empty() ? "" : " ") + word;
+    if (!squeezed.empty()) values.push_back(squeezed);
+  }
+  return values;
+}
+
+std::string Fb4Tools::Run(std::vector<std::string> argv) {
+  argv.insert(argv.begin() + 1, {"-user", server_.user, "-password", server_.password});
+  const std::optional<std::vector<std::string>> command = Fb4Tool(argv);
+  if (!command) {
+    ADD_FAILURE() << "no Firebird 4 tools here";
+    return "";
+  }
+  const ProcessResult result = RunProcess(*command, CleanEnvironment());
+  EXPECT_EQ(result.exit_code, 0) << argv[0] << ": " << result.out << result.err;
+  EXPECT_EQ(result.err, "") << argv[0];
+  return result.out;
+}
+
+std::string Fb4Tools::Isql(const std::string& database, const std::string& script) {
+  const std::string file = dir_.File("script" + std::to_string(++scripts_) + ".sql");
+  std::ofstream(file, std::ios::binary) << script;
+  std::vector<std::string> argv = {"isql-fb", "-q", "-b", "-ch", "UTF8", "-i", file};
+  if (!database.empty()) argv.push_back(database);
+  return Run(argv);
 }
 
 namespace {

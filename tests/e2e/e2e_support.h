@@ -21,6 +21,28 @@ namespace tandelo::test {
 // `text` as one word for bash: between single quotes.
 std::string ShellQuote(const std::string& text);
 
+// The value lines of isql's list output, blanks squeezed: "ACTIVE 1".
+std::vector<std::string> ListedValues(const std::string& output);
+
+// Firebird 4's tools, run as the SYSDBA of `server`: each run must exit 0
+// and write nothing on standard error, or the test fails.
+class Fb4Tools {
+ public:
+  explicit Fb4Tools(TestServer server) : server_(std::move(server)) {}
+
+  // The tool argv[0] ("gbak", "isql-fb") with the rest of `argv`; its
+  // standard output.
+  std::string Run(std::vector<std::string> argv);
+  // isql with `script` (UTF-8, read as UTF8) as its input, attached to
+  // `database` or, when it is empty, to none.
+  std::string Isql(const std::string& database, const std::string& script);
+
+ private:
+  TestServer server_;
+  TempDir dir_;
+  int scripts_ = 0;
+};
+
 // The field type of a catalogue type code (RDB$FIELD_TYPE, which are blr
 // codes), uftUnKnown for a code no field has.
 TFieldType FieldTypeOfCode(int code);

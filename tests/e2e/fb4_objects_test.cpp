@@ -110,35 +110,10 @@ select ID, NAME from T_ALWAYS order by ID;
 select ID, X from T_DEFAULT order by ID;
 )";
 
-// The value lines of isql's list output, blanks squeezed: "ACTIVE 1".
-std::vector<std::string> ListedValues(const std::string& output) {
-  std::vector<std::string> values;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string squeezed;
-    for (std::string word; words >> word;) squeezed += (squeezed.empty() ? "" : " ") + word;
-    if (!squeezed.empty()) values.push_back(squeezed);
-  }
-  return values;
-}
-
 void Execute(db::Connection& connection, const std::string& sql) {
   db::Transaction transaction(connection, db::TransactionOptions::ReadCommittedWrite());
   db::ExecuteImmediate(transaction, sql);
   transaction.Commit();
-}
-
-std::vector<std::string> SortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 class Fb4ObjectsTest : public ::testing::Test {
@@ -148,6 +123,7 @@ class Fb4ObjectsTest : public ::testing::Test {
     isql4_ = Fb4Tool({"isql-fb"});
     if (!fb4_ || !isql4_) GTEST_SKIP() << "no Firebird 4 server here (run scripts/test)";
     files_ = std::make_unique<ServerFiles>(*fb4_);
+    tools_.emplace(*fb4_);
     source_ = files_->Remote("fb4_objects_source.fdb");
   }
 
@@ -159,31 +135,17 @@ class Fb4ObjectsTest : public ::testing::Test {
     ASSERT_FALSE(HasFailure()) << "the source could not be built";
   }
 
-  // A Firebird 4 tool as the server's SYSDBA; it must succeed silently.
-  std::string Fb4(std::vector<std::string> argv) {
-    argv.insert(argv.begin() + 1, {"-user", "SYSDBA", "-password", fb4_->password});
-    std::vector<std::string> command = *Fb4Tool({});
-    command.insert(command.end(), argv.begin(), argv.end());
-    const ProcessResult result = RunProcess(command, CleanEnvironment());
-    EXPECT_EQ(result.exit_code, 0) << argv[0] << ": " << result.out << result.err;
-    EXPECT_EQ(result.err, "") << argv[0];
-    return result.out;
-  }
-
+  std::string Fb4(const std::vector<std::string>& argv) { return tools_->Run(argv); }
   std::string Fb4Isql(const std::string& database, const std::string& script) {
-    const std::string file = dir_.File("script" + std::to_string(++scripts_) + ".sql");
-    std::ofstream(file, std::ios::binary) << script;
-    std::vector<std::string> argv = {"isql-fb", "-q", "-b", "-ch", "UTF8", "-i", file};
-    if (!database.empty()) argv.push_back(database);
-    return Fb4(argv);
+    return tools_->Isql(database, script);
   }
 
   std::optional<TestServer> fb4_;
   std::optional<std::vector<std::string>> isql4_;
   std::unique_ptr<ServerFiles> files_;
+  std::optional<Fb4Tools> tools_;
   TempDir dir_;
   std::string source_;
-  int scripts_ = 0;
 };
 
 // The copy, and the databases its two scripts build through Firebird 4's

@@ -54,21 +54,12 @@ class Fb4ServerCopyTest : public ::testing::Test {
                       "TANDELO_FB4_SERVER_DIR, TANDELO_FB4_SERVER_PASSWORD, TANDELO_FB4_RUN)";
     }
     files_.emplace(*server_);
+    tools_.emplace(*server_);
   }
 
-  // A Firebird 4 tool, run as the server's SYSDBA; it may report nothing.
-  std::string Fb4(std::vector<std::string> argv) {
-    argv.insert(argv.begin() + 1, {"-user", server_->user, "-password", server_->password});
-    const ProcessResult result = RunProcess(*Fb4Tool(argv), CleanEnvironment());
-    EXPECT_EQ(result.exit_code, 0) << argv[0] << ": " << result.out << result.err;
-    EXPECT_EQ(result.err, "") << argv[0];
-    return result.out;
-  }
-
+  std::string Fb4(const std::vector<std::string>& argv) { return tools_->Run(argv); }
   std::string Fb4Isql(const std::string& database, const std::string& script) {
-    const std::string file = dir_.File("script" + std::to_string(++scripts_) + ".sql");
-    std::ofstream(file, std::ios::binary) << script;
-    return Fb4({"isql-fb", "-q", "-b", "-ch", "UTF8", "-i", file, database});
+    return tools_->Isql(database, script);
   }
 
   // The lines of Firebird 4's extract that create sequences and identity
@@ -85,8 +76,8 @@ class Fb4ServerCopyTest : public ::testing::Test {
 
   std::optional<TestServer> server_;
   std::optional<ServerFiles> files_;
+  std::optional<Fb4Tools> tools_;
   TempDir dir_;
-  int scripts_ = 0;
 };
 
 TEST_F(Fb4ServerCopyTest, SequencesGoOnAsInGbaksCopy) {

@@ -56,6 +56,7 @@ class Fb4TypesTest : public ::testing::Test {
     server_ = Fb4Server();
     if (!server_ || !Fb4Tool({})) GTEST_SKIP() << kNoFirebird4;
     files_.emplace(*server_);
+    tools_.emplace(*server_);
     source_ = files_->Remote("types_source.fdb");
     Fb4Isql("", CreateDatabase(source_) + FixtureScript("fb4_types_schema.sql") + "commit;\n");
     ASSERT_FALSE(HasFailure()) << "the source could not be built";
@@ -66,21 +67,9 @@ class Fb4TypesTest : public ::testing::Test {
            SqlLiteral(server_->password) + " default character set UTF8;\n";
   }
 
-  // A Firebird 4 tool, run as the server's SYSDBA; it may report nothing.
-  std::string Fb4(std::vector<std::string> argv) {
-    argv.insert(argv.begin() + 1, {"-user", "SYSDBA", "-password", server_->password});
-    const ProcessResult result = RunProcess(*Fb4Tool(argv), CleanEnvironment());
-    EXPECT_EQ(result.exit_code, 0) << argv[0] << ": " << result.out << result.err;
-    EXPECT_EQ(result.err, "") << argv[0];
-    return result.out;
-  }
-
+  std::string Fb4(const std::vector<std::string>& argv) { return tools_->Run(argv); }
   std::string Fb4Isql(const std::string& database, const std::string& script) {
-    const std::string file = dir_.File("script" + std::to_string(++scripts_) + ".sql");
-    std::ofstream(file, std::ios::binary) << script;
-    std::vector<std::string> argv = {"isql-fb", "-q", "-b", "-ch", "UTF8", "-i", file};
-    if (!database.empty()) argv.push_back(database);
-    return Fb4(argv);
+    return tools_->Isql(database, script);
   }
 
   // gbak's copy on the same server: a backup by Firebird 4's gbak restored
@@ -108,8 +97,8 @@ class Fb4TypesTest : public ::testing::Test {
 
   std::optional<TestServer> server_;
   std::optional<ServerFiles> files_;
+  std::optional<Fb4Tools> tools_;
   TempDir dir_;
-  int scripts_ = 0;
   std::string source_;
 };
 

@@ -62,19 +62,6 @@ select 'WITHOUT' T, "UNBOUNDED", "WITHOUT" from "WITHOUT" order by 2;
 select count(*) TABLES from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0;
 )";
 
-// The value lines of isql's list output, blanks squeezed: "LOCAL 1".
-std::vector<std::string> ListedValues(const std::string& output) {
-  std::vector<std::string> values;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string squeezed;
-    for (std::string word; words >> word;) squeezed += (squeezed.empty() ? "" : " ") + word;
-    if (!squeezed.empty()) values.push_back(squeezed);
-  }
-  return values;
-}
-
 class Firebird4TargetTest : public ::testing::Test {
  protected:
   void SetUp() override {

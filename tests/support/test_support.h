@@ -33,6 +33,8 @@ int FirebirdMajorVersion();
 std::string ReadWholeFile(const std::string& path);
 // The lines, each ended by a line feed, for readable failure messages.
 std::string Lines(const std::vector<std::string>& lines);
+// The lines of console output (CR LF ends), sorted.
+std::vector<std::string> SortedLines(const std::string& text);
 
 // A fresh folder under /tmp, removed with everything in it on destruction.
 class TempDir {
