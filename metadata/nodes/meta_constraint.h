@@ -75,13 +75,21 @@ std::vector<TIndexRow> ReadIndexRows(db::Statement& indices);
 std::vector<TForeignKeyRow> ReadForeignKeyRows(db::Statement& foreign);
 std::vector<TCheckRow> ReadCheckRows(db::Statement& checks);
 
+// The queries of one table's keys, indices and checks start from the
+// table's own rows of RDB$RELATION_CONSTRAINTS or RDB$INDICES, found by its
+// name, and reach the other catalogue tables by left joins: joined freely,
+// Firebird 3 read RDB$INDICES or RDB$CHECK_CONSTRAINTS whole for every
+// table, which made a load of thousands of tables quadratic. A key's or a
+// check's rows always exist in the tables they are joined to, so the left
+// joins give the rows inner joins gave.
+
 // Segments of the primary key or the unique constraints of one table;
 // parameter 0: "PRIMARY KEY" or "UNIQUE", parameter 1: the table name.
 inline constexpr std::string_view kKeyQuery =
     "select   RC.RDB$CONSTRAINT_NAME, IDX.RDB$FIELD_NAME, RC.RDB$INDEX_NAME as "
     "PK_INDEX, I.RDB$INDEX_TYPE as PK_INDEX_TYPE from   "
-    "RDB$RELATION_CONSTRAINTS RC join RDB$INDEX_SEGMENTS IDX on "
-    "(IDX.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) join RDB$INDICES I on "
+    "RDB$RELATION_CONSTRAINTS RC left join RDB$INDEX_SEGMENTS IDX on "
+    "(IDX.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) left join RDB$INDICES I on "
     "(I.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) where   (RC.RDB$CONSTRAINT_TYPE = "
     "?) and (RC.RDB$RELATION_NAME = ?) order by   RC.RDB$RELATION_NAME, "
     "RC.RDB$CONSTRAINT_NAME, IDX.RDB$FIELD_POSITION";
@@ -105,13 +113,13 @@ inline constexpr std::string_view kForeignKeyQuery =
     "select   A.RDB$CONSTRAINT_NAME, B.RDB$UPDATE_RULE, B.RDB$DELETE_RULE, "
     "C.RDB$RELATION_NAME AS FK_TABLE, D.RDB$FIELD_NAME AS FK_FIELD, "
     "E.RDB$FIELD_NAME AS ONFIELD, A.RDB$INDEX_NAME AS FK_INDEX, "
-    "I.RDB$INDEX_TYPE AS FK_INDEX_TYPE from   RDB$REF_CONSTRAINTS B join "
-    "RDB$RELATION_CONSTRAINTS A on (A.RDB$CONSTRAINT_NAME=B.RDB$CONSTRAINT_NAME) "
-    "join RDB$RELATION_CONSTRAINTS C on "
-    "(B.RDB$CONST_NAME_UQ=C.RDB$CONSTRAINT_NAME) join RDB$INDEX_SEGMENTS D on "
-    "(C.RDB$INDEX_NAME=D.RDB$INDEX_NAME) join RDB$INDEX_SEGMENTS E on "
+    "I.RDB$INDEX_TYPE AS FK_INDEX_TYPE from   RDB$RELATION_CONSTRAINTS A "
+    "left join RDB$REF_CONSTRAINTS B on (A.RDB$CONSTRAINT_NAME=B.RDB$CONSTRAINT_NAME) "
+    "left join RDB$RELATION_CONSTRAINTS C on "
+    "(B.RDB$CONST_NAME_UQ=C.RDB$CONSTRAINT_NAME) left join RDB$INDEX_SEGMENTS D on "
+    "(C.RDB$INDEX_NAME=D.RDB$INDEX_NAME) left join RDB$INDEX_SEGMENTS E on "
     "(A.RDB$INDEX_NAME=E.RDB$INDEX_NAME and "
-    "D.RDB$FIELD_POSITION=E.RDB$FIELD_POSITION) join RDB$INDICES I ON "
+    "D.RDB$FIELD_POSITION=E.RDB$FIELD_POSITION) left join RDB$INDICES I ON "
     "(I.RDB$INDEX_NAME = A.RDB$INDEX_NAME) where   (A.RDB$CONSTRAINT_TYPE = "
     "'FOREIGN KEY') and (A.RDB$RELATION_NAME = ?) order by   "
     "A.RDB$CONSTRAINT_NAME, A.RDB$RELATION_NAME, D.RDB$FIELD_POSITION, "
@@ -120,8 +128,8 @@ inline constexpr std::string_view kForeignKeyQuery =
 // Check constraints of one table with their source; parameter 0: the table.
 inline constexpr std::string_view kCheckQuery =
     "select   A.RDB$CONSTRAINT_NAME, C.RDB$TRIGGER_SOURCE from   "
-    "RDB$RELATION_CONSTRAINTS A join RDB$CHECK_CONSTRAINTS B on "
-    "(A.RDB$CONSTRAINT_NAME = B.RDB$CONSTRAINT_NAME) join RDB$TRIGGERS C on "
+    "RDB$RELATION_CONSTRAINTS A left join RDB$CHECK_CONSTRAINTS B on "
+    "(A.RDB$CONSTRAINT_NAME = B.RDB$CONSTRAINT_NAME) left join RDB$TRIGGERS C on "
     "(B.RDB$TRIGGER_NAME = C.RDB$TRIGGER_NAME)where   (A.RDB$CONSTRAINT_TYPE = "
     "'CHECK') and (C.RDB$TRIGGER_TYPE = 1) and   (A.RDB$RELATION_NAME = ?)";
 

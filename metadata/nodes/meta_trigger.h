@@ -37,7 +37,9 @@ using TTriggerSuffixes = TOptionSet<TTriggerSuffix, 3>;
 // triggers behind check
 // constraints are left out; RDB$CHECK_CONSTRAINTS also lists the NOT NULL
 // constraints, with a column's name where a trigger's stands, so only its
-// CHECK rows count: a trigger named like a NOT NULL column stays.
+// CHECK rows count: a trigger named like a NOT NULL column stays. The rows
+// are sorted on a copy of the name: ordered by the name itself, the engine
+// walked the index of every trigger name of the database for each relation.
 #define TANDELO_TRIGGER_LIST(SQL_SECURITY)                                            \
   "select   T.RDB$TRIGGER_NAME, T.RDB$TRIGGER_SOURCE, T.RDB$TRIGGER_SEQUENCE, "          \
   "T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_INACTIVE, T.RDB$SYSTEM_FLAG, "                      \
@@ -47,7 +49,7 @@ using TTriggerSuffixes = TOptionSet<TTriggerSuffix, 3>;
   "where RC.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME and "                            \
   "RC.RDB$CONSTRAINT_TYPE = 'CHECK')) where   ((T.RDB$SYSTEM_FLAG = 0) or "              \
   "(T.RDB$SYSTEM_FLAG is null)) and   (C.RDB$TRIGGER_NAME is null) and "                 \
-  "(T.RDB$RELATION_NAME = ?) order by   T.RDB$TRIGGER_NAME"
+  "(T.RDB$RELATION_NAME = ?) order by   T.RDB$TRIGGER_NAME || ''"
 inline constexpr TCatalogueQuery kTriggerQuery = {
     TANDELO_TRIGGER_LIST("cast(null as boolean)"), TANDELO_TRIGGER_LIST("T.RDB$SQL_SECURITY")};
 #undef TANDELO_TRIGGER_LIST

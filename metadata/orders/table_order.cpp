@@ -2,6 +2,8 @@
 // after the tables its foreign keys reference (a reference to itself does not
 // count). Built on first use and kept; a cycle cannot be ordered and raises
 // EDatabaseError, leaving the tables placed so far.
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "db/database_error.h"
@@ -13,17 +15,11 @@ namespace tandelo {
 
 namespace {
 
-bool IsPlaced(const std::vector<TMetaTable*>& sorted, const TMetaTable& table) {
-  for (const TMetaTable* placed : sorted)
-    if (placed == &table) return true;
-  return false;
-}
-
 // Every table the foreign keys reference is the table itself or placed.
-bool IsReady(const std::vector<TMetaTable*>& sorted, const TMetaTable& table) {
+bool IsReady(const std::unordered_set<const TMetaTable*>& placed, const TMetaTable& table) {
   for (int i = 0; i < table.ForeignCount(); ++i) {
     const TMetaTable& referenced = table.Foreign(i).ForTable();
-    if (&referenced != &table && !IsPlaced(sorted, referenced)) return false;
+    if (&referenced != &table && !placed.contains(&referenced)) return false;
   }
   return true;
 }
@@ -32,34 +28,36 @@ bool IsReady(const std::vector<TMetaTable*>& sorted, const TMetaTable& table) {
 
 void TMetaDatabase::SortTables() {
   FSortedTables.clear();
+  std::unordered_set<const TMetaTable*> placed;
   std::vector<TMetaTable*> pending;
   for (int i = 0; i < TablesCount(); ++i) {
     TMetaTable& table = Tables(i);
-    if (table.ForeignCount() == 0)
+    if (table.ForeignCount() == 0) {
       FSortedTables.push_back(&table);
-    else
+      placed.insert(&table);
+    } else {
       pending.push_back(&table);
+    }
   }
   // Passes over the pending tables in list order; a table made ready by one
   // placed earlier in the same pass is placed in that pass. A pass that
-  // places nothing means the rest depend on a cycle.
-  size_t position = 0;
-  size_t previous_count = 0;
+  // places nothing means the rest depend on a cycle. Each pass keeps the
+  // tables it could not place, in their order, for the next.
   while (!pending.empty()) {
-    if (position >= pending.size()) {
-      if (previous_count > 0 && previous_count == pending.size())
-        throw EDatabaseError(
-            "Cycle detected, I can't do anything for bad databases designers "
-            ":-)");
-      previous_count = pending.size();
-      position = 0;
+    std::vector<TMetaTable*> left;
+    for (TMetaTable* table : pending) {
+      if (IsReady(placed, *table)) {
+        FSortedTables.push_back(table);
+        placed.insert(table);
+      } else {
+        left.push_back(table);
+      }
     }
-    if (IsReady(FSortedTables, *pending[position])) {
-      FSortedTables.push_back(pending[position]);
-      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(position));
-    } else {
-      ++position;
-    }
+    if (left.size() == pending.size())
+      throw EDatabaseError(
+          "Cycle detected, I can't do anything for bad databases designers "
+          ":-)");
+    pending = std::move(left);
   }
 }
 
