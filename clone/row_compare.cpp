@@ -60,14 +60,21 @@ std::vector<std::string> ListOf(db::Transaction& transaction, std::string_view s
   return names;
 }
 
-// A value on one line, cut when long (never inside a UTF-8 character).
-std::string Shown(std::string text) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-  if (text.size() <= kShownLength) return text;
-  size_t cut = kShownLength;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut) + "...";
+// A text on one line, its line ends and tabs as blanks, cut after `length`
+// bytes (never inside a UTF-8 character).
+std::string Shown(std::string_view text, size_t length = kShownLength) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r' || c == '\n' || c == '\t') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  if (line.size() <= length) return line;
+  size_t cut = length;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return line.substr(0, cut) + "...";
 }
 
 // The characters of `text` before byte `end`.
@@ -95,6 +102,15 @@ class TDigest {
 
 using TKey = std::vector<std::optional<std::string>>;
 
+// A whole number as bytes that order as the numbers do: big-endian, the
+// sign bit flipped.
+std::string OrderedBytes(int64_t value) {
+  auto bits = static_cast<uint64_t>(value) ^ (uint64_t{1} << 63);
+  std::string bytes(8, '\0');
+  for (int i = 7; i >= 0; --i, bits >>= 8) bytes[static_cast<size_t>(i)] = static_cast<char>(bits & 0xFF);
+  return bytes;
+}
+
 // Orders two keys as both servers order their images: NULL first, then by
 // bytes (a shorter image that begins another comes first).
 int CompareKeys(const TKey& a, const TKey& b) {
@@ -121,9 +137,11 @@ class TSide {
   db::Transaction& Transaction() { return transaction_; }
   const db::RowReader& Reader() const { return reader_; }
 
-  // `first_image`: the position of the first hidden column of the key.
-  void Open(const db::RowQuery& query, int first_image) {
+  // `first_image`: the position of the first hidden column of the key;
+  // `whole`: per hidden column, whether it holds a whole number.
+  void Open(const db::RowQuery& query, int first_image, const std::vector<bool>& whole) {
     first_image_ = first_image;
+    whole_ = whole;
     reader_.Open(query);
     ReadKey();
   }
@@ -145,6 +163,8 @@ class TSide {
       auto& value = key_[static_cast<size_t>(i - first_image_)];
       if (statement_.IsNull(i))
         value.reset();
+      else if (whole_[static_cast<size_t>(i - first_image_)])
+        value = OrderedBytes(statement_.AsInt64(i));
       else
         value = statement_.AsBytes(i);
     }
@@ -154,6 +174,7 @@ class TSide {
   db::Statement statement_;
   db::RowReader reader_;
   int first_image_ = 0;
+  std::vector<bool> whole_;
   TKey key_;
   int64_t rows_ = 0;
 };
@@ -192,6 +213,10 @@ class TTableComparison {
                 std::vector<db::ColumnShape>& shapes);
   void Plan(TSide& source, TSide& copy);
   db::RowQuery Query(bool with_images) const;
+  bool Whole(size_t column) const {
+    return shapes_[column].whole && copy_shapes_[column].whole &&
+           shapes_[column].scale == copy_shapes_[column].scale;
+  }
   std::string Literal(TSide& side, size_t column) const;
   std::string RowName(TSide& side) const;
   void Difference(const std::string& line);
@@ -258,6 +283,13 @@ db::RowQuery TTableComparison::Query(bool with_images) const {
   if (!with_images) return query;
   std::string order;
   for (const size_t i : key_) {
+    // A whole number of the same scale on both sides orders as itself, so
+    // that a key of whole numbers is read through its index, unsorted.
+    if (Whole(i)) {
+      query.columns.push_back(QuoteIdentifier(columns_[i]));
+      order += (order.empty() ? " order by " : ", ") + std::to_string(query.columns.size());
+      continue;
+    }
     const bool text = shapes_[i].text || copy_shapes_[i].text;
     const int length =
         text ? std::clamp(std::max(shapes_[i].length, copy_shapes_[i].length), 1, kLongestVarchar)
@@ -440,8 +472,10 @@ int64_t TTableComparison::Run(TSide& source, TSide& copy, TRunLog& log) {
   Plan(source, copy);
   const db::RowQuery query = Query(true);
   const int first_image = static_cast<int>(columns_.size());
-  source.Open(query, first_image);
-  copy.Open(query, first_image);
+  std::vector<bool> whole;
+  for (const size_t i : key_) whole.push_back(Whole(i));
+  source.Open(query, first_image, whole);
+  copy.Open(query, first_image, whole);
   while (!source.Eof() || !copy.Eof()) {
     CheckInterruption();
     const int order = source.Eof() ? 1 : copy.Eof() ? -1 : CompareKeys(source.Key(), copy.Key());
@@ -502,9 +536,8 @@ int64_t CompareRows(db::Connection& source, db::Connection& target, int32_t show
       differences += comparison.Run(source_side, copy_side, log);
     } catch (const EDatabaseError& error) {
       if (db::IsFatal(error) || InterruptionRequested()) throw;
-      const std::string what = error.what();
       report(std::string(kPrefix) + "Table " + table + ": its rows could not be compared: " +
-             what.substr(0, what.find_first_of("\r\n")));
+             Shown(error.what(), std::string::npos));
       ++differences;
     }
   }

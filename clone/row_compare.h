@@ -10,7 +10,9 @@
 // the order of rows with the same ordered columns unstable, those rows are
 // compared by a digest of their other columns. Both servers order the key by
 // its bytes (every key column cast to OCTETS) and the merge compares those
-// bytes too, so that collations and server versions cannot disagree on it.
+// bytes too, so that collations and server versions cannot disagree on it;
+// whole numbers alone are ordered as themselves, which lets a key of them be
+// read through its index instead of being sorted.
 //
 // Values are compared exactly: as the client library holds them when both
 // columns are typed alike (text arrives in UTF8 on both sides, so the same

@@ -41,6 +41,7 @@ struct ColumnShape {
   int scale = 0;
   int length = 0;     // bytes of a value (a VARYING's at most, without its length)
   bool text = false;  // CHAR or VARCHAR
+  bool whole = false; // SMALLINT, INTEGER or BIGINT (any scale): AsInt64 holds it
   bool operator==(const ColumnShape&) const = default;
 };
 

@@ -37,6 +37,9 @@ constexpr const char* kSchema =
     "create table NO_KEY (N integer, M varchar(5));\n"
     "create table NO_KEY_BLOB (N integer, B blob sub_type text);\n"
     "create table COLLATED (ID integer, C varchar(10) character set UTF8 collate UNICODE);\n"
+    "create table WORDS (\n"
+    "  W varchar(5) character set UTF8 not null primary key collate UNICODE_CI\n"
+    ");\n"
     "create index IX_T_S on T (S);\n"
     "grant select on T to READER;\n"
     "insert into T (ID, S, F, N, B) values (1, 'one', 'été', 'Ünï', x'000102');\n"
@@ -46,7 +49,11 @@ constexpr const char* kSchema =
     "insert into NO_KEY values (1, 'a');\n"
     "insert into NO_KEY values (2, null);\n"
     "insert into NO_KEY_BLOB values (1, 'x');\n"
-    "insert into NO_KEY_BLOB values (1, 'y');\n";
+    "insert into NO_KEY_BLOB values (1, 'y');\n"
+    "insert into WORDS values ('a');\n"
+    "insert into WORDS values ('B');\n"
+    "insert into WORDS values ('é');\n"
+    "insert into WORDS values ('c');\n";
 
 class CompareModeTest : public ::testing::Test {
  protected:
@@ -140,6 +147,11 @@ TEST_F(CompareModeTest, EachDifferenceIsItsOneLine) {
        "Compare: Table T, row ID=3 is missing in the copy\r\n"},
       {"row added", "insert into T (ID, S) values (4, 'four');",
        "Compare: Table T, row ID=4 is in the copy only\r\n"},
+      // Collated keys: both sides are merged in the order of their bytes.
+      {"row of a collated key missing", "delete from WORDS where W = 'c';",
+       "Compare: Table WORDS, row W='c' is missing in the copy\r\n"},
+      {"row of a collated key added", "insert into WORDS values ('D');",
+       "Compare: Table WORDS, row W='D' is in the copy only\r\n"},
       {"one byte of a blob", "update T set B = x'000103' where ID = 1;",
        "Compare: Table T, row ID=1: column B: source and copy differ from byte 3\r\n"},
       {"a blob made longer", "update T set B = x'00010200' where ID = 1;",
@@ -194,7 +206,8 @@ TEST_F(CompareModeTest, DifferencesPastTheLimitAreCounted) {
             "  Table COLLATED\r\n    0 records\r\r\n"
             "  Table NO_KEY\r\n    3 records\r\r\n"
             "  Table NO_KEY_BLOB\r\n    2 records\r\r\n"
-            "  Table T\r\n    3 records\r\r\n");
+            "  Table T\r\n    3 records\r\r\n"
+            "  Table WORDS\r\n    4 records\r\r\n");
 }
 
 // A copy on Firebird 4 of a Firebird 3 database compares equal: text as
