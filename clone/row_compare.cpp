@@ -107,7 +107,7 @@ using TKey = std::vector<std::optional<std::string>>;
 std::string OrderedBytes(int64_t value) {
   auto bits = static_cast<uint64_t>(value) ^ (uint64_t{1} << 63);
   std::string bytes(8, '\0');
-  for (int i = 7; i >= 0; --i, bits >>= 8) bytes[static_cast<size_t>(i)] = static_cast<char>(bits & 0xFF);
+  for (size_t i = 8; i-- > 0; bits >>= 8) bytes[i] = static_cast<char>(bits & 0xFF);
   return bytes;
 }
 
@@ -377,9 +377,8 @@ std::optional<std::string> TTableComparison::ValueDifference(TSide& source, TSid
     const auto mismatch = std::mismatch(array_a.content.begin(), array_a.content.end(),
                                         array_b.content.begin(), array_b.content.end());
     const size_t at = static_cast<size_t>(mismatch.first - array_a.content.begin());
-    const size_t stride =
-        array_a.element_count > 0 ? std::max<size_t>(1, array_a.content.size() / array_a.element_count)
-                                  : 1;
+    const size_t count = std::max<size_t>(1, array_a.element_count);
+    const size_t stride = std::max<size_t>(1, array_a.content.size() / count);
     return "source and copy differ from element " + std::to_string(at / stride + 1);
   }
   if (kind == db::ColumnKind::kValue && copy_kinds_[column] == kind &&
@@ -393,8 +392,9 @@ std::optional<std::string> TTableComparison::ValueDifference(TSide& source, TSid
   const std::string text_a = source.Reader().ValueText(i), text_b = copy.Reader().ValueText(i);
   const auto mismatch =
       std::mismatch(text_a.begin(), text_a.end(), text_b.begin(), text_b.end());
+  const auto at = static_cast<size_t>(mismatch.first - text_a.begin());
   return "source and copy differ from character " +
-         std::to_string(CharactersBefore(text_a, static_cast<size_t>(mismatch.first - text_a.begin())) + 1);
+         std::to_string(CharactersBefore(text_a, at) + 1);
 }
 
 void TTableComparison::CompareRow(TSide& source, TSide& copy) {

@@ -183,7 +183,8 @@ TEST_F(CompareModeTest, EachDifferenceIsItsOneLine) {
   ChangeOneArrayElement(copy);
   const ProcessResult run = Compare(Original(), copy);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "Compare: Table T, row ID=1: column A: source and copy differ from element 2\r\n");
+  EXPECT_EQ(run.err,
+            "Compare: Table T, row ID=1: column A: source and copy differ from element 2\r\n");
 }
 
 // Past -fr lines of one table, the rest of its differences are counted;
