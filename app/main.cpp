@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "clone/clone_run.h"
+#include "clone/compare_run.h"
 #include "clone/interruption.h"
 #include "db/client_locale.h"
 
@@ -23,8 +24,9 @@ int main(int argc, char* argv[]) {
     return std::string(value);
   };
   auto run_clone = [](const tandelo::CloneSettings& settings) {
-    return tandelo::CloneDatabase(settings,
-                                  tandelo::Console{std::cout, std::cerr});
+    const tandelo::Console console{std::cout, std::cerr};
+    return settings.Compare ? tandelo::CompareDatabases(settings, console)
+                            : tandelo::CloneDatabase(settings, console);
   };
   const int status =
       tandelo::RunProgram(arguments, std::cout, std::cerr, getenv, run_clone);

@@ -67,6 +67,11 @@ inline constexpr auto kOptions = std::to_array<OptionEntry>({
      "TO, as the source server evaluates it)"},
     {"x", "extract", true, false, "file",
      "Extract the metadata into file as a script isql can run"},
+    {"cmp", "compare", false, false, "",
+     "Compare the source and target databases, metadata and records, and change "
+     "neither (each difference on standard error; -fr: differences shown per table)"},
+    {"vr", "verify-rows", false, false, "",
+     "After the copy, compare every record of the target with the source"},
 });
 
 }  // namespace tandelo

@@ -89,13 +89,13 @@ std::vector<POption> MissingOptions(TGetOpt& opt, const GivenOptions& given) {
 }
 
 // "Flag -m cannot be used without -t", "Flags -po, -f and -m cannot ...".
-std::string CopyOnlyConflict(const std::vector<std::string>& flags) {
+std::string FlagsConflict(const std::vector<std::string>& flags, std::string_view other) {
   std::string text = flags.size() == 1 ? "Flag " : "Flags ";
   for (size_t i = 0; i < flags.size(); ++i) {
     if (i > 0) text += i + 1 == flags.size() ? " and " : ", ";
     text += flags[i];
   }
-  return text + " cannot be used without -t";
+  return text + " cannot be used " + std::string(other);
 }
 
 // A heading, one indented line that says why, and an empty line.
@@ -129,6 +129,8 @@ CloneSettings SettingsFrom(const GivenOptions& given) {
   settings.Failsafe = given.contains("f");
   settings.EmptyTarget = given.contains("e");
   settings.MetadataOnly = given.contains("m");
+  settings.Compare = given.contains("cmp");
+  settings.VerifyRows = given.contains("vr");
   copy("sd", settings.SkipDataPattern);
   copy("x", settings.ExtractFile);
   // Every value is checked here, before the run opens any database: a bad
@@ -246,9 +248,17 @@ std::optional<int> ReadCommandLine(
     // would do nothing there, and the user would not know.
     if (!given.contains("t")) {
       std::vector<std::string> copy_only;
-      for (const char* name : {"po", "ci", "f", "fr", "e", "m", "sd"})
+      for (const char* name : {"po", "ci", "f", "fr", "e", "m", "sd", "vr"})
         if (given.contains(name)) copy_only.push_back(std::string("-") + name);
-      if (!copy_only.empty()) return conflict(CopyOnlyConflict(copy_only));
+      if (!copy_only.empty()) return conflict(FlagsConflict(copy_only, "without -t"));
+    }
+    // Compare mode reads both databases and writes nothing: every option
+    // that shapes a copy or a script would be ignored without a word.
+    if (given.contains("cmp")) {
+      std::vector<std::string> copy_only;
+      for (const char* name : {"po", "d", "x", "ps", "e", "m", "sd", "f", "ci", "c", "mc", "vr"})
+        if (given.contains(name)) copy_only.push_back(std::string("-") + name);
+      if (!copy_only.empty()) return conflict(FlagsConflict(copy_only, "with -cmp"));
     }
     if (given.contains("po") && given.contains("ps"))
       WriteNotice(out, kUseless, kPageSizeIgnored);
@@ -292,7 +302,9 @@ int RunProgram(
   }
   if (outcome.succeeded) return kExitSuccess;
   out.flush();
-  if (!settings.Verbose) WriteFailureSummary(err, outcome.ended_by, outcome.error_count);
+  // Compare mode has written each difference on `err` already.
+  const bool differences_shown = settings.Compare && outcome.ended_by.empty();
+  if (!settings.Verbose && !differences_shown) WriteFailureSummary(err, outcome.ended_by, outcome.error_count);
   return kExitRunFailed;
 }
 

@@ -5,10 +5,12 @@
 // passwords left empty are taken from ISC_USER and ISC_PASSWORD) and starts
 // the run once.
 // Every text goes to `out`, each line ending in CR LF, but the summary of a
-// failed run, which goes to `err`; no password is ever written.
+// failed run, which goes to `err` (none after a comparison that found
+// differences: it wrote each on `err`); no password is ever written.
 //
 // Exit status: 0 after the help, the version and after a run that
-// succeeded, 1 after a run that failed or raised, 2 when the command line was
+// succeeded (in compare mode: the databases are equal), 1 after a run that
+// failed or raised (in compare mode: something differs), 2 when the command line was
 // refused and nothing ran, 128 + the signal number (130, 143) after a run
 // stopped by SIGINT or SIGTERM.
 #pragma once

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "clone/interruption.h"
+#include "clone/row_compare.h"
 #include "db/character_set.h"
 #include "db/connection.h"
 #include "db/statement.h"
@@ -20,13 +22,15 @@ std::function<void(db::Connection&)>& BeforeCensusHook() {
   return hook;
 }
 
-void AttachForCensus(db::Connection& connection, const TDatabase& side) {
+void AttachForCensus(db::Connection& connection, const TDatabase& side, TCharacterSet charset) {
   connection.SetDatabaseName(side.ConnectionString);
   connection.SetUserName(side.Username);
   connection.SetPassword(side.Password);
-  connection.SetCharacterSet(TCharacterSet::csNONE);
+  connection.SetCharacterSet(charset);
   connection.SetNoDatabaseTriggers(true);
   connection.Attach();
+  // The client library takes SIGINT and SIGTERM at its first attach.
+  ReclaimInterruptionSignals();
 }
 
 // The source's default character set, in which its catalogue's NONE text
@@ -50,29 +54,31 @@ void SetBeforeCensusHook(std::function<void(db::Connection& target)> hook) {
   BeforeCensusHook() = std::move(hook);
 }
 
+std::vector<std::string> TakeCensus(const CloneSettings& settings,
+                                    const std::map<std::string, std::string>& generator_values) {
+  db::Connection source, target;
+  AttachForCensus(source, settings.SourceDatabase, TCharacterSet::csNONE);
+  AttachForCensus(target, settings.TargetDatabase, TCharacterSet::csNONE);
+  // Both sides read NONE text as the source's text, so that a line shows
+  // it as the source's users read it.
+  const TCharacterSet text_charset = SourceTextCharset(source);
+  source.SetNoneTextCharset(text_charset);
+  target.SetNoneTextCharset(text_charset);
+  if (BeforeCensusHook()) BeforeCensusHook()(target);
+  if (settings.PumpOnly) return CompareRowCounts(source, target);
+  TCensusExpectations expectations;
+  expectations.PageSize = settings.PageSize;
+  expectations.GeneratorValues = generator_values;
+  if (!settings.Charset.empty())
+    expectations.DefaultCharset = CharacterSetName(StrToCharacterSet(settings.Charset));
+  return CompareCatalogues(source, target, expectations);
+}
+
 void CloseWithCensus(const CloneSettings& settings, TRunLog& log,
                      const std::map<std::string, std::string>& generator_values) {
   std::vector<std::string> differences;
   try {
-    db::Connection source, target;
-    AttachForCensus(source, settings.SourceDatabase);
-    AttachForCensus(target, settings.TargetDatabase);
-    // Both sides read NONE text as the source's text, so that a line shows
-    // it as the source's users read it.
-    const TCharacterSet text_charset = SourceTextCharset(source);
-    source.SetNoneTextCharset(text_charset);
-    target.SetNoneTextCharset(text_charset);
-    if (BeforeCensusHook()) BeforeCensusHook()(target);
-    if (settings.PumpOnly) {
-      differences = CompareRowCounts(source, target);
-    } else {
-      TCensusExpectations expectations;
-      expectations.PageSize = settings.PageSize;
-      expectations.GeneratorValues = generator_values;
-      if (!settings.Charset.empty())
-        expectations.DefaultCharset = CharacterSetName(StrToCharacterSet(settings.Charset));
-      differences = CompareCatalogues(source, target, expectations);
-    }
+    differences = TakeCensus(settings, generator_values);
   } catch (const std::exception& error) {
     // A copy that could not be checked is not known to be whole.
     log.Log(std::string("Census: the copy could not be compared with its source\r\n") +
@@ -85,6 +91,32 @@ void CloseWithCensus(const CloneSettings& settings, TRunLog& log,
     log.Log(line, TLogLevel::llError);
     log.CountError();
   }
+}
+
+int64_t CompareEveryRow(const CloneSettings& settings, TRunLog& log,
+                        const std::function<void(const std::string&)>& report) {
+  db::Connection source, target;
+  AttachForCensus(source, settings.SourceDatabase, TCharacterSet::csUTF8);
+  AttachForCensus(target, settings.TargetDatabase, TCharacterSet::csUTF8);
+  if (BeforeCensusHook()) BeforeCensusHook()(target);
+  return CompareRows(source, target, settings.FailedRowLimit, log, report);
+}
+
+void CloseWithRowComparison(const CloneSettings& settings, TRunLog& log) {
+  int64_t differences = 0;
+  try {
+    differences = CompareEveryRow(settings, log, [&log](const std::string& line) {
+      log.Log(line, TLogLevel::llError);
+    });
+  } catch (const std::exception& error) {
+    log.Log(std::string("Compare: the rows of the copy could not be compared with its "
+                        "source\r\n") +
+                error.what(),
+            TLogLevel::llError);
+    log.CountError();
+    return;
+  }
+  for (int64_t i = 0; i < differences; ++i) log.CountError();
 }
 
 }  // namespace tandelo

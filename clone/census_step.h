@@ -11,8 +11,10 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "clone/clone_settings.h"
 #include "clone/console_log.h"
@@ -23,10 +25,25 @@ namespace db {
 class Connection;
 }
 
+// The census's lines, from fresh attachments: the catalogues compared, or
+// the row counts after pump-only. Raises when a side cannot be read.
+std::vector<std::string> TakeCensus(const CloneSettings& settings,
+                                    const std::map<std::string, std::string>& generator_values = {});
+
 // `generator_values`: what the run gave the copy's generators (see
 // TCensusExpectations), compared instead of the source's current values.
 void CloseWithCensus(const CloneSettings& settings, TRunLog& log,
                      const std::map<std::string, std::string>& generator_values = {});
+
+// Every row of both databases compared (clone/row_compare.h), through
+// fresh attachments in UTF8; each line goes to `report`. Returns the number
+// of differences; raises when a side cannot be read.
+int64_t CompareEveryRow(const CloneSettings& settings, TRunLog& log,
+                        const std::function<void(const std::string&)>& report);
+
+// The row comparison that closes a copy with -vr: each difference reported
+// at the error level and counted as a failure of the run, like the census's.
+void CloseWithRowComparison(const CloneSettings& settings, TRunLog& log);
 
 // For tests only: called with the census's attachment to the target just
 // before the census reads it, so that a test can change the copy and see

@@ -535,6 +535,10 @@ CloneRun::Outcome CloneRun::Steps() {
   // A signal that came during the last statement is not lost either.
   CheckInterruption();
   CloseWithCensus(settings_, log_, CopiedGeneratorValues());
+  if (settings_.VerifyRows) {
+    Phase("\r\nCompare Rows");
+    CloseWithRowComparison(settings_, log_);
+  }
   return Outcome::kDone;
 }
 

@@ -30,6 +30,10 @@ struct CloneSettings {
   bool MetadataOnly = false;     // the whole schema and the generator values, no rows
   std::string SkipDataPattern;   // SIMILAR TO pattern of tables copied without rows
   std::string ExtractFile;       // empty: no isql script
+  // Compare mode: both databases are read and compared, rows included;
+  // nothing is copied or changed.
+  bool Compare = false;
+  bool VerifyRows = false;       // a copy ends with the row comparison too
 };
 
 }  // namespace tandelo

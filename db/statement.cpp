@@ -570,6 +570,14 @@ ColumnKind Statement::Kind(int column) const {
   }
 }
 
+ColumnShape Statement::Shape(int column) const {
+  const XSQLVAR& var = client_->Column(column, sql_);
+  const short type = BaseType(var);
+  return {type, var.sqlsubtype, var.sqlscale, var.sqllen,
+          type == SQL_TEXT || type == SQL_VARYING,
+          type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64};
+}
+
 bool Statement::IsNull(int column) const {
   const XSQLVAR& var = client_->Column(column, sql_);
   return (var.sqltype & 1) != 0 && *var.sqlind < 0;

@@ -33,6 +33,18 @@ class Transaction;
 // an array whose content is read apart.
 enum class ColumnKind { kValue, kBlob, kArray };
 
+// How a column of the result is typed, as the client library describes it:
+// two columns of the same shape hold their values in the same bytes.
+struct ColumnShape {
+  int type = 0;       // the client's type code, without the null bit
+  int sub_type = 0;   // a text's character set in its low byte
+  int scale = 0;
+  int length = 0;     // bytes of a value (a VARYING's at most, without its length)
+  bool text = false;  // CHAR or VARCHAR
+  bool whole = false; // SMALLINT, INTEGER or BIGINT (any scale): AsInt64 holds it
+  bool operator==(const ColumnShape&) const = default;
+};
+
 // An array column of the result, as the data pump needs it to re-create the
 // array on the target.
 struct ArrayColumn {
@@ -94,6 +106,7 @@ class Statement {
   int ColumnCount() const;
   // What the column holds; known from Describe on.
   ColumnKind Kind(int column) const;
+  ColumnShape Shape(int column) const;
   bool IsNull(int column) const;
   int16_t AsInt16(int column) const;
   int32_t AsInt32(int column) const;

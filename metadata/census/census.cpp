@@ -281,21 +281,6 @@ std::vector<const TCensusKind*> KindsInCreationOrder() {
   return kinds;
 }
 
-constexpr std::string_view kTablesWithRows =
-    "select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
-    "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null "
-    "and coalesce(RDB$RELATION_TYPE, 0) = 0 and RDB$EXTERNAL_FILE is null "
-    "order by RDB$RELATION_NAME";
-
-std::vector<std::string> TablesWithRows(db::Transaction& transaction) {
-  std::vector<std::string> tables;
-  db::Statement statement(transaction);
-  statement.SetSQL(std::string(kTablesWithRows));
-  for (statement.Open(); !statement.Eof(); statement.Next())
-    tables.push_back(Trimmed(statement.AsString(0)));
-  return tables;
-}
-
 // Row counts of the tables, a batch of tables per statement.
 std::map<std::string, std::string> RowCounts(db::Transaction& transaction,
                                              const std::vector<std::string>& tables) {
@@ -315,6 +300,21 @@ std::map<std::string, std::string> RowCounts(db::Transaction& transaction,
 }
 
 }  // namespace
+
+constexpr std::string_view kTablesWithRows =
+    "select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
+    "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null "
+    "and coalesce(RDB$RELATION_TYPE, 0) = 0 and RDB$EXTERNAL_FILE is null "
+    "order by RDB$RELATION_NAME";
+
+std::vector<std::string> TablesWithRows(db::Transaction& transaction) {
+  std::vector<std::string> tables;
+  db::Statement statement(transaction);
+  statement.SetSQL(std::string(kTablesWithRows));
+  for (statement.Open(); !statement.Eof(); statement.Next())
+    tables.push_back(Trimmed(statement.AsString(0)));
+  return tables;
+}
 
 std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connection& target,
                                            const TCensusExpectations& expectations) {

@@ -19,6 +19,7 @@ namespace tandelo {
 
 namespace db {
 class Connection;
+class Transaction;
 }
 
 // What a run asked to be different in the copy: a page size or a default
@@ -38,6 +39,10 @@ struct TCensusExpectations {
 // object by object and property by property.
 std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connection& target,
                                            const TCensusExpectations& expectations = {});
+
+// The tables that hold rows of their own (neither views, nor temporary, nor
+// external), by catalogue name, in name order.
+std::vector<std::string> TablesWithRows(db::Transaction& transaction);
 
 // The rows of every table of the source that holds its own rows (neither a
 // view, nor temporary, nor external), table by table.

@@ -25,7 +25,7 @@ const std::string kOriginalSyntax =
     "[-p <password>] [-f <>] [-ci <number>]";
 const std::string kAddedSyntax =
     " [-fr <number>] [-spf <file>] [-tpf <file>] [-pf <file>] [-e <>] [-z <>] [-m <>] "
-    "[-sd <pattern>] [-x <file>]";
+    "[-sd <pattern>] [-x <file>] [-cmp <>] [-vr <>]";
 const std::string kSyntax = kOriginalSyntax + kAddedSyntax + "\r\n";
 
 const std::string kOriginalHelp =
@@ -72,7 +72,12 @@ const std::string kAddedHelp =
     " -sd, -skip-data\t[optional]\r\n\tCopy no record of the tables whose name "
     "matches <pattern> (SQL SIMILAR TO, as the source server evaluates it)\r\n\r\n"
     " -x, -extract\t[optional]\r\n\tExtract the metadata into file as a script isql "
-    "can run\r\n\r\n";
+    "can run\r\n\r\n"
+    " -cmp, -compare\t[optional]\r\n\tCompare the source and target databases, "
+    "metadata and records, and change neither (each difference on standard error; "
+    "-fr: differences shown per table)\r\n\r\n"
+    " -vr, -verify-rows\t[optional]\r\n\tAfter the copy, compare every record of "
+    "the target with the source\r\n\r\n";
 const std::string kHelp = kOriginalHelp + kAddedHelp;
 
 const std::string kHelpAnswer = kSyntax + "\r\n" + kHelp;
@@ -273,6 +278,26 @@ TEST(ProgramCommandLineTest, StopsBeforeTheRunWithItsAnswer) {
        Notice("Conflict between parameters on command line:",
               "Flags -po, -ci, -f, -fr, -e and -sd cannot be used without -t") + kSyntax,
        2},
+      // Compare mode reads both databases and writes nothing, so what only
+      // shapes a copy or a script is refused with it.
+      {"copy options with -cmp",
+       {"-s", "a", "-t", "b", "-cmp", "-po", "-d", "f", "-x", "g", "-ps", "8192", "-e",
+        "-verify-rows"},
+       Notice("Conflict between parameters on command line:",
+              "Flags -po, -d, -x, -ps, -e and -vr cannot be used with -cmp") + kSyntax,
+       2},
+      {"data character sets with -compare",
+       {"-compare", "-s", "a", "-t", "b", "-c", "UTF8", "-mc", "UTF8", "-m", "-sd", "L", "-f",
+        "-ci", "5"},
+       Notice("Conflict between parameters on command line:",
+              "Flags -m, -sd, -f, -ci, -c and -mc cannot be used with -cmp") + kSyntax,
+       2},
+      {"-cmp without a target", {"-s", "a", "-cmp"},
+       "Missing parameters on command line:\r\n  -t <database>\r\n\r\n" + kSyntax, 2},
+      {"-vr with a script alone", {"-s", "a", "-d", "schema.sql", "-vr"},
+       Notice("Conflict between parameters on command line:",
+              "Flag -vr cannot be used without -t") + kSyntax,
+       2},
       // Warnings come before the settings are built, so they stay in front.
       {"warning then a bad number", {"-s", "a", "-t", "b", "-f", "-ci", "x"},
        kCommitIntervalWarning +
@@ -331,6 +356,22 @@ TEST(ProgramSettingsTest, EveryOptionReachesTheRunSettings) {
     // Nothing was left empty, so the environment was not consulted.
     EXPECT_TRUE(outcome.env_lookups.empty());
   }
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-s", "a", "-t", "b", "-cmp", "-fr", "3", "-v"},
+        std::vector<std::string>{"-verbose", "-failed-rows", "3", "-compare", "-source", "a",
+                                 "-target", "b"}}) {
+    Outcome compare = Call(args);
+    EXPECT_EQ(compare.out, "");
+    ASSERT_EQ(compare.runs.size(), 1u);
+    EXPECT_TRUE(compare.runs[0].Compare);
+    EXPECT_FALSE(compare.runs[0].VerifyRows);
+    EXPECT_EQ(compare.runs[0].FailedRowLimit, 3);
+  }
+  Outcome verify = Call({"-s", "a", "-t", "b", "-verify-rows"});
+  ASSERT_EQ(verify.runs.size(), 1u);
+  EXPECT_TRUE(verify.runs[0].VerifyRows);
+  EXPECT_FALSE(verify.runs[0].Compare);
 
   // Values may begin with a prefix character when they name no option.
   Outcome prefixed = Call({"-s", "/data/app.fdb", "-t", "/data/copy.fdb", "-p",
@@ -588,6 +629,21 @@ TEST(ProgramRunTest, AQuietFailedRunLeavesOneSummaryLine) {
     EXPECT_EQ(verbose.err, "");
     EXPECT_EQ(verbose.status, quiet.status);
   }
+}
+
+// A comparison has written each difference on standard error: no summary
+// follows them. One that could not be made is summed up as any failed run.
+TEST(ProgramRunTest, AComparisonThatFoundDifferencesAddsNoSummary) {
+  Outcome differs = Call({"-s", "a", "-t", "b", "-cmp"}, {}, RunResult::kFails, "",
+                         {false, 2, ""});
+  EXPECT_EQ(differs.status, 1);
+  EXPECT_EQ(differs.out, "");
+  EXPECT_EQ(differs.err, "");
+  Outcome unreadable = Call({"-s", "a", "-t", "b", "-cmp"}, {}, RunResult::kRaises,
+                            "Cannot attach b");
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err,
+            "The run failed: Cannot attach b; run it again with -v for the details\r\n");
 }
 
 TEST(ProgramRunTest, PasswordsAreNeverWritten) {

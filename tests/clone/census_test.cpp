@@ -109,8 +109,9 @@ class CensusTest : public ::testing::Test {
 
   // Runs the clone (or pump-only copy) in this process in verbose mode;
   // out_ and err_ hold what it wrote.
-  bool Run(bool pump_only = false) {
+  bool Run(bool pump_only = false, bool verify_rows = false) {
     CloneSettings settings;
+    settings.VerifyRows = verify_rows;
     settings.SourceDatabase = {source_, "SYSDBA", ""};
     settings.TargetDatabase = {target_, "SYSDBA", ""};
     settings.Verbose = true;
@@ -241,6 +242,27 @@ TEST_F(CensusTest, PumpOnlyComparesRowCountsTableByTable) {
   EXPECT_FALSE(Run(/*pump_only=*/true));
   EXPECT_EQ(err_.str(),
             "Census: Table A: rows: source 3, copy 2\r\n--- 1 error(s) ! ---\r\n");
+}
+
+// The census reads catalogues, not values: a changed value passes it, and
+// only -vr, which compares every row after it, finds it.
+TEST_F(CensusTest, VerifyRowsFindsAValueTheCensusCannotSee) {
+  test::CreateDatabase(source_,
+                       "create table A (ID integer not null primary key, S varchar(5));\n"
+                       "insert into A values (1, 'a');\ninsert into A values (2, 'b');\n");
+  SetBeforeCensusHook(
+      [](db::Connection& target) { Execute(target, "update A set S = 'c' where ID = 2"); });
+
+  EXPECT_TRUE(Run()) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  err_.str("");
+  EXPECT_FALSE(Run(/*pump_only=*/false, /*verify_rows=*/true));
+  EXPECT_EQ(err_.str(),
+            "Compare: Table A, row ID=2: column S: source 'b', copy 'c'\r\n"
+            "--- 1 error(s) ! ---\r\n");
+  EXPECT_NE(out_.str().find("\r\nCompare Rows\r\n  Table A\r\n    2 records\r\r\n"),
+            std::string::npos)
+      << out_.str();
 }
 
 TEST_F(CensusTest, ACensusThatCannotReadTheCopyFailsTheRun) {
