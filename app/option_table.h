@@ -67,6 +67,9 @@ inline constexpr auto kOptions = std::to_array<OptionEntry>({
      "TO, as the source server evaluates it)"},
     {"x", "extract", true, false, "file",
      "Extract the metadata into file as a script isql can run"},
+    {"se", "source-encoding", true, false, "charset",
+     "Character set the text of a source database of character set NONE is "
+     "written in (with -c)"},
 });
 
 }  // namespace tandelo

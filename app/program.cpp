@@ -123,6 +123,7 @@ CloneSettings SettingsFrom(const GivenOptions& given) {
   copy("p", settings.TargetDatabase.Password);
   copy("c", settings.Charset);
   copy("mc", settings.MetadataCharset);
+  copy("se", settings.SourceEncoding);
   copy("d", settings.DumpFile);
   settings.Verbose = given.contains("v");
   settings.PumpOnly = given.contains("po");
@@ -160,6 +161,7 @@ CloneSettings SettingsFrom(const GivenOptions& given) {
   // Raise "CharacterSet %s not found." for a name the program does not know.
   StrToCharacterSet(settings.Charset);
   StrToCharacterSet(settings.MetadataCharset);
+  StrToCharacterSet(settings.SourceEncoding);
   // The conflict checks let one password source through for each side.
   if (auto it = given.find("pf"); it != given.end())
     settings.SourceDatabase.Password = settings.TargetDatabase.Password =

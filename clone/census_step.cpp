@@ -29,11 +29,11 @@ void AttachForCensus(db::Connection& connection, const TDatabase& side) {
   connection.Attach();
 }
 
-// The source's default character set, in which its catalogue's NONE text
+// A database's default character set, in which its catalogue's NONE text
 // (exception messages, file and module names) was written; NONE when the
 // set is not one the program knows.
-TCharacterSet SourceTextCharset(db::Connection& source) {
-  db::Transaction transaction(source, db::TransactionOptions::ReadOnlySnapshot());
+TCharacterSet DefaultTextCharset(db::Connection& database) {
+  db::Transaction transaction(database, db::TransactionOptions::ReadOnlySnapshot());
   db::Statement statement(transaction);
   statement.SetSQL("select trim(RDB$CHARACTER_SET_NAME) from RDB$DATABASE");
   statement.Open();
@@ -51,17 +51,22 @@ void SetBeforeCensusHook(std::function<void(db::Connection& target)> hook) {
 }
 
 void CloseWithCensus(const CloneSettings& settings, TRunLog& log,
-                     const std::map<std::string, std::string>& generator_values) {
+                     const std::map<std::string, std::string>& generator_values,
+                     const std::optional<TCharsetMove>& charset_move) {
   std::vector<std::string> differences;
   try {
     db::Connection source, target;
     AttachForCensus(source, settings.SourceDatabase);
     AttachForCensus(target, settings.TargetDatabase);
-    // Both sides read NONE text as the source's text, so that a line shows
-    // it as the source's users read it.
-    const TCharacterSet text_charset = SourceTextCharset(source);
-    source.SetNoneTextCharset(text_charset);
-    target.SetNoneTextCharset(text_charset);
+    // Each side reads its NONE text in the set it was written in, so that
+    // a message moved into another set compares as the same characters.
+    TCharacterSet source_text = DefaultTextCharset(source);
+    if (source_text == TCharacterSet::csNONE && !settings.SourceEncoding.empty())
+      source_text = StrToCharacterSet(settings.SourceEncoding);
+    source.SetNoneTextCharset(source_text);
+    target.SetNoneTextCharset(DefaultTextCharset(target));
+    source.SetNoneTextUtf8First(charset_move.has_value());
+    target.SetNoneTextUtf8First(charset_move.has_value());
     if (BeforeCensusHook()) BeforeCensusHook()(target);
     if (settings.PumpOnly) {
       differences = CompareRowCounts(source, target);
@@ -69,6 +74,7 @@ void CloseWithCensus(const CloneSettings& settings, TRunLog& log,
       TCensusExpectations expectations;
       expectations.PageSize = settings.PageSize;
       expectations.GeneratorValues = generator_values;
+      expectations.CharsetMove = charset_move;
       if (!settings.Charset.empty())
         expectations.DefaultCharset = CharacterSetName(StrToCharacterSet(settings.Charset));
       differences = CompareCatalogues(source, target, expectations);

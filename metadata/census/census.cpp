@@ -247,6 +247,39 @@ void CompareKind(const TCensusKind& kind, const TObjects& source, const TObjects
                       " is in the copy only");
 }
 
+// The position of the column labelled `label`, or -1.
+int ColumnOf(const TCensusKind& kind, std::string_view label) {
+  for (size_t i = 0; i < kind.Columns.size(); ++i)
+    if (kind.Columns[i].Label == label) return static_cast<int>(i);
+  return -1;
+}
+
+// A text of the old default set, as the move makes it (charset_move.h).
+void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMove& move) {
+  const int charset = ColumnOf(kind, "character set");
+  const int collation = ColumnOf(kind, "collation");
+  const int type = ColumnOf(kind, "field type");
+  const int length = ColumnOf(kind, "length");
+  const int characters = ColumnOf(kind, "character length");
+  if (charset < 0 || collation < 0 || type < 0 || length < 0) return;
+  for (auto& [key, object] : source) {
+    std::vector<std::string>& values = object.values;
+    if (values[charset] != move.From) continue;
+    std::string& named = values[collation];
+    const auto counterpart = move.Counterpart(named);
+    if (!counterpart) continue;
+    values[charset] = move.To;
+    if (!named.empty()) named = counterpart->empty() ? move.ToDefaultCollation : *counterpart;
+    // CHAR, VARCHAR and CSTRING hold their characters at the set's width.
+    if (const std::string& code = values[type]; code != "14" && code != "37" && code != "40")
+      continue;
+    const int32_t count = characters >= 0 && values[characters] != "0"
+                              ? std::stoi(values[characters])
+                              : std::stoi(values[length]) / std::max<int16_t>(move.FromBytesPerCharacter, 1);
+    values[length] = std::to_string(count * move.ToBytesPerCharacter);
+  }
+}
+
 // What the run asked to be different stands in for the source's value.
 void ApplyExpectations(const TCensusKind& kind, TObjects& source,
                        const TCensusExpectations& expectations) {
@@ -257,6 +290,7 @@ void ApplyExpectations(const TCensusKind& kind, TObjects& source,
       if (expected != expectations.GeneratorValues.end()) object.values[i] = expected->second;
     }
   }
+  if (expectations.CharsetMove) ExpectMovedText(kind, source, *expectations.CharsetMove);
   if (!kind.StoredSettings) return;
   for (auto& [key, object] : source) {
     for (size_t i = 0; i < kind.Columns.size() && i < object.values.size(); ++i) {

@@ -367,6 +367,8 @@ inline constexpr TCensusKind kCensusKinds[] = {
     {"Procedure", "%1", 1, census_detail::kProcedure,
      TANDELO_CENSUS_PROCEDURES(TANDELO_CENSUS_NO_SQL_SECURITY),
      TANDELO_CENSUS_PROCEDURES(TANDELO_CENSUS_SQL_SECURITY("P.RDB$SQL_SECURITY"))},
+    // A parameter's or argument's collation: the one it names over its
+    // type's, or that of its type.
     {"Parameter", "%3 of %1 (%2)", 3, census_detail::kProcedureParameter,
      "select " TANDELO_CENSUS_ROUTINE("PP.RDB$PACKAGE_NAME", "PP.RDB$PROCEDURE_NAME") ", "
      "iif(PP.RDB$PARAMETER_TYPE = 0, 'input', 'output'), trim(PP.RDB$PARAMETER_NAME), "
@@ -374,7 +376,8 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "coalesce(PP.RDB$PARAMETER_MECHANISM, 0), trim(PP.RDB$RELATION_NAME), "
      "trim(PP.RDB$FIELD_NAME), " TANDELO_CENSUS_TYPE("F") ", PP.RDB$DEFAULT_SOURCE, "
      "coalesce(PP.RDB$NULL_FLAG, 0), "
-     TANDELO_CENSUS_COLLATION("F", "PP.RDB$COLLATION_ID") ", PP.RDB$DESCRIPTION "
+     TANDELO_CENSUS_COLLATION("F", "coalesce(PP.RDB$COLLATION_ID, F.RDB$COLLATION_ID)") ", "
+     "PP.RDB$DESCRIPTION "
      "from RDB$PROCEDURE_PARAMETERS PP "
      "join RDB$FIELDS F on F.RDB$FIELD_NAME = PP.RDB$FIELD_SOURCE "
      "where coalesce(PP.RDB$SYSTEM_FLAG, 0) = 0"},
@@ -403,7 +406,8 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "A.RDB$DEFAULT_SOURCE, coalesce(A.RDB$NULL_FLAG, 0), "
      "(select trim(CO.RDB$COLLATION_NAME) from RDB$COLLATIONS CO "
      "where CO.RDB$CHARACTER_SET_ID = iif(F.RDB$FIELD_NAME is null, A.RDB$CHARACTER_SET_ID, "
-     "F.RDB$CHARACTER_SET_ID) and CO.RDB$COLLATION_ID = A.RDB$COLLATION_ID), A.RDB$DESCRIPTION "
+     "F.RDB$CHARACTER_SET_ID) and CO.RDB$COLLATION_ID = "
+     "coalesce(A.RDB$COLLATION_ID, F.RDB$COLLATION_ID)), A.RDB$DESCRIPTION "
      "from RDB$FUNCTION_ARGUMENTS A left join RDB$FIELDS F on F.RDB$FIELD_NAME = A.RDB$FIELD_SOURCE "
      "where coalesce(A.RDB$SYSTEM_FLAG, 0) = 0"},
     // Firebird 4's system privileges as the hexadecimal digits of their

@@ -25,7 +25,7 @@ const std::string kOriginalSyntax =
     "[-p <password>] [-f <>] [-ci <number>]";
 const std::string kAddedSyntax =
     " [-fr <number>] [-spf <file>] [-tpf <file>] [-pf <file>] [-e <>] [-z <>] [-m <>] "
-    "[-sd <pattern>] [-x <file>]";
+    "[-sd <pattern>] [-x <file>] [-se <charset>]";
 const std::string kSyntax = kOriginalSyntax + kAddedSyntax + "\r\n";
 
 const std::string kOriginalHelp =
@@ -72,7 +72,9 @@ const std::string kAddedHelp =
     " -sd, -skip-data\t[optional]\r\n\tCopy no record of the tables whose name "
     "matches <pattern> (SQL SIMILAR TO, as the source server evaluates it)\r\n\r\n"
     " -x, -extract\t[optional]\r\n\tExtract the metadata into file as a script isql "
-    "can run\r\n\r\n";
+    "can run\r\n\r\n"
+    " -se, -source-encoding\t[optional]\r\n\tCharacter set the text of a source "
+    "database of character set NONE is written in (with -c)\r\n\r\n";
 const std::string kHelp = kOriginalHelp + kAddedHelp;
 
 const std::string kHelpAnswer = kSyntax + "\r\n" + kHelp;
