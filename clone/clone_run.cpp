@@ -745,6 +745,9 @@ bool CloneRun::MoveDefaultText(bool script_only) {
   if (to == from) return true;
   charset_move_ = ReadCharsetMove(*source_transaction_, CharacterSetName(from),
                                   CharacterSetName(to));
+  if (from == TCharacterSet::csNONE && !settings_.SourceEncoding.empty())
+    charset_move_->SourceEncoding =
+        CharacterSetName(StrToCharacterSet(settings_.SourceEncoding));
   for (const std::string& line : MoveDefaultCharset(*schema_, *charset_move_))
     log_.WriteMessage(line, kInfo);
   if (script_only) return true;

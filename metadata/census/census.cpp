@@ -26,6 +26,8 @@ constexpr size_t kShownLength = 60;
 constexpr size_t kBatch = 50;
 
 constexpr char kKeySeparator = '\x1E';
+// An expected value the copy may hold any of.
+constexpr std::string_view kAnyValue = "\x1F*";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -237,7 +239,7 @@ void CompareKind(const TCensusKind& kind, const TObjects& source, const TObjects
     }
     const size_t count = std::min(object.values.size(), found->second.values.size());
     for (size_t i = static_cast<size_t>(kind.KeyColumns); i < count; ++i)
-      if (object.values[i] != found->second.values[i])
+      if (object.values[i] != found->second.values[i] && object.values[i] != kAnyValue)
         lines.push_back(
             Difference(subject, kind.Columns[i].Label, object.values[i], found->second.values[i]));
   }
@@ -255,7 +257,10 @@ int ColumnOf(const TCensusKind& kind, std::string_view label) {
 }
 
 // A text of the old default set, as the move makes it (charset_move.h).
-void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMove& move) {
+// `views`: the source's views, whose columns of the source's encoding (a
+// NONE source's -se) move too.
+void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMove& move,
+                     const std::set<std::string>& views) {
   const int charset = ColumnOf(kind, "character set");
   const int collation = ColumnOf(kind, "collation");
   const int type = ColumnOf(kind, "field type");
@@ -264,12 +269,21 @@ void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMo
   if (charset < 0 || collation < 0 || type < 0 || length < 0) return;
   for (auto& [key, object] : source) {
     std::vector<std::string>& values = object.values;
-    if (values[charset] != move.From) continue;
+    const bool view_text = kind.Kind == "Column" && !move.SourceEncoding.empty() &&
+                           values[charset] == move.SourceEncoding && views.contains(values[0]);
+    if (values[charset] != move.From && !view_text) continue;
     std::string& named = values[collation];
-    const auto counterpart = move.Counterpart(named);
+    const auto counterpart = move.Counterpart(view_text ? std::string() : named);
     if (!counterpart) continue;
     values[charset] = move.To;
     if (!named.empty()) named = counterpart->empty() ? move.ToDefaultCollation : *counterpart;
+    // A view's expression with a literal is as long as the server makes it
+    // from the attachment the view is compiled through, which differs.
+    if (view_text) {
+      values[length] = kAnyValue;
+      if (characters >= 0) values[characters] = kAnyValue;
+      continue;
+    }
     // CHAR, VARCHAR and CSTRING hold their characters at the set's width.
     if (const std::string& code = values[type]; code != "14" && code != "37" && code != "40")
       continue;
@@ -282,7 +296,8 @@ void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMo
 
 // What the run asked to be different stands in for the source's value.
 void ApplyExpectations(const TCensusKind& kind, TObjects& source,
-                       const TCensusExpectations& expectations) {
+                       const TCensusExpectations& expectations,
+                       const std::set<std::string>& views) {
   for (size_t i = 0; i < kind.Columns.size(); ++i) {
     if (kind.Columns[i].Form != TCensusForm::kGeneratorValue) continue;
     for (auto& [key, object] : source) {
@@ -290,7 +305,7 @@ void ApplyExpectations(const TCensusKind& kind, TObjects& source,
       if (expected != expectations.GeneratorValues.end()) object.values[i] = expected->second;
     }
   }
-  if (expectations.CharsetMove) ExpectMovedText(kind, source, *expectations.CharsetMove);
+  if (expectations.CharsetMove) ExpectMovedText(kind, source, *expectations.CharsetMove, views);
   if (!kind.StoredSettings) return;
   for (auto& [key, object] : source) {
     for (size_t i = 0; i < kind.Columns.size() && i < object.values.size(); ++i) {
@@ -358,9 +373,16 @@ std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connectio
   const int target_major = ServerMajorVersion(target);
   const int oldest = std::min(source_major, target_major);
   std::vector<std::string> lines;
+  std::set<std::string> views;
+  if (expectations.CharsetMove) {
+    db::Statement statement(source_transaction);
+    statement.SetSQL(
+        "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where RDB$VIEW_BLR is not null");
+    for (statement.Open(); !statement.Eof(); statement.Next()) views.insert(statement.AsString(0));
+  }
   for (const TCensusKind* kind : KindsInCreationOrder()) {
     TObjects source_objects = ReadKind(source, source_transaction, source_major, *kind, oldest);
-    ApplyExpectations(*kind, source_objects, expectations);
+    ApplyExpectations(*kind, source_objects, expectations, views);
     CompareKind(*kind, source_objects,
                 ReadKind(target, target_transaction, target_major, *kind, oldest), lines);
   }

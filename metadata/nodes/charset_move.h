@@ -34,6 +34,11 @@ struct TCharsetMove {
   std::string FromDefaultCollation;  // the source's default collation of From
   std::string ToDefaultCollation;    // the source's default collation of To
   std::vector<std::string> ToCollations;  // every collation of To in the source
+  // For a source of set NONE, the encoding its text is in (-se); empty
+  // otherwise. A view's expression of that set (a literal its creator's
+  // attachment sent) is of the new set in the copy, whose views are
+  // compiled there.
+  std::string SourceEncoding;
   int16_t FromBytesPerCharacter = 1;
   int16_t ToBytesPerCharacter = 1;
 
