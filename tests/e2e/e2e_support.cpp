@@ -165,13 +165,15 @@ std::string NormaliseSchema(const std::string& extract) {
 }
 
 std::unique_ptr<db::Connection> AttachRaw(const std::string& database,
-                                          const std::string& password) {
+                                          const std::string& password,
+                                          TCharacterSet charset = TCharacterSet::csNONE) {
   auto connection = std::make_unique<db::Connection>();
   connection->SetDatabaseName(database);
   connection->SetUserName("SYSDBA");
   connection->SetPassword(password);
-  // No transliteration: every text and blob arrives as the bytes stored.
-  connection->SetCharacterSet(TCharacterSet::csNONE);
+  // In NONE no transliteration: every text and blob arrives as the bytes
+  // stored.
+  connection->SetCharacterSet(charset);
   connection->Attach();
   return connection;
 }
@@ -278,11 +280,16 @@ TableShape ShapeOf(db::Transaction& transaction, const std::string& table) {
 }
 
 // The bytes of a column of the current row: the value as stored for plain
-// types, the whole content for blobs and arrays.
-std::string ValueBytes(db::Statement& statement, int column) {
+// types, the whole content for blobs and arrays. Through a connection of
+// another set than NONE, text and blobs come as UTF-8 characters.
+std::string ValueBytes(db::Statement& statement, int column,
+                       const db::Connection* connection = nullptr) {
+  const bool characters =
+      connection != nullptr && connection->CharacterSet() != TCharacterSet::csNONE;
   switch (statement.Kind(column)) {
     case db::ColumnKind::kBlob:
-      return statement.BlobContent(column);
+      return characters ? connection->Decode(statement.BlobContent(column))
+                        : statement.BlobContent(column);
     case db::ColumnKind::kArray:
       for (const db::ArrayColumn& array : statement.ArrayColumns())
         if (array.position == column) return array.content;
@@ -290,7 +297,7 @@ std::string ValueBytes(db::Statement& statement, int column) {
     case db::ColumnKind::kValue:
       break;
   }
-  return statement.AsBytes(column);
+  return characters ? statement.AsString(column) : statement.AsBytes(column);
 }
 
 std::string Shown(db::Statement& statement, int column) {
@@ -323,7 +330,8 @@ void CompareTable(db::Transaction& expected_transaction, db::Transaction& actual
     for (int column = 0; column < expected.ColumnCount(); ++column) {
       const bool same = expected.IsNull(column) == actual.IsNull(column) &&
                         (expected.IsNull(column) ||
-                         ValueBytes(expected, column) == ValueBytes(actual, column));
+                         ValueBytes(expected, column, &expected_transaction.GetConnection()) ==
+                             ValueBytes(actual, column, &actual_transaction.GetConnection()));
       if (same) continue;
       if (++reported > kMostReported) return;
       differences.push_back(table + " row " + std::to_string(row) + " column " +
@@ -402,9 +410,11 @@ std::string TextDifference(const std::string& expected, const std::string& actua
 
 std::vector<std::string> DataDifferences(const std::string& expected_database,
                                          const std::string& actual_database,
-                                         const std::string& password) {
-  auto expected = AttachRaw(expected_database, password);
-  auto actual = AttachRaw(actual_database, password);
+                                         const std::string& password,
+                                         TCharacterSet expected_charset,
+                                         TCharacterSet actual_charset) {
+  auto expected = AttachRaw(expected_database, password, expected_charset);
+  auto actual = AttachRaw(actual_database, password, actual_charset);
   db::Transaction expected_transaction(*expected, db::TransactionOptions::ReadOnlySnapshot());
   db::Transaction actual_transaction(*actual, db::TransactionOptions::ReadOnlySnapshot());
   std::vector<std::string> differences;
