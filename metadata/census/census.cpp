@@ -100,6 +100,7 @@ std::string ColumnValue(db::Statement& statement, int column, TCensusForm form) 
       return OrderedList(text);
     case TCensusForm::kText:
     case TCensusForm::kGeneratorValue:
+    case TCensusForm::kContext:
       break;
   }
   return Trimmed(text);
@@ -239,7 +240,8 @@ void CompareKind(const TCensusKind& kind, const TObjects& source, const TObjects
     }
     const size_t count = std::min(object.values.size(), found->second.values.size());
     for (size_t i = static_cast<size_t>(kind.KeyColumns); i < count; ++i)
-      if (object.values[i] != found->second.values[i] && object.values[i] != kAnyValue)
+      if (object.values[i] != found->second.values[i] && object.values[i] != kAnyValue &&
+          kind.Columns[i].Form != TCensusForm::kContext)
         lines.push_back(
             Difference(subject, kind.Columns[i].Label, object.values[i], found->second.values[i]));
   }
@@ -266,6 +268,8 @@ void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMo
   const int type = ColumnOf(kind, "field type");
   const int length = ColumnOf(kind, "length");
   const int characters = ColumnOf(kind, "character length");
+  // A parameter names its collation over its type's, which decides.
+  const int type_collation = ColumnOf(kind, "type collation");
   if (charset < 0 || collation < 0 || type < 0 || length < 0) return;
   for (auto& [key, object] : source) {
     std::vector<std::string>& values = object.values;
@@ -273,7 +277,8 @@ void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMo
                            values[charset] == move.SourceEncoding && views.contains(values[0]);
     if (values[charset] != move.From && !view_text) continue;
     std::string& named = values[collation];
-    const auto counterpart = move.Counterpart(view_text ? std::string() : named);
+    const std::string& deciding = type_collation >= 0 ? values[type_collation] : named;
+    const auto counterpart = move.Counterpart(view_text ? std::string() : deciding);
     if (!counterpart) continue;
     values[charset] = move.To;
     if (!named.empty()) named = counterpart->empty() ? move.ToDefaultCollation : *counterpart;

@@ -242,6 +242,7 @@ std::map<std::string, int64_t> GeneratorValues(db::Transaction& transaction) {
 struct TableShape {
   std::string select;
   std::vector<std::string> columns;
+  std::vector<bool> fixed;  // CHAR columns, padded to their length in bytes
 };
 
 TableShape ShapeOf(db::Transaction& transaction, const std::string& table) {
@@ -256,6 +257,7 @@ TableShape ShapeOf(db::Transaction& transaction, const std::string& table) {
   for (fields.Open(); !fields.Eof(); fields.Next()) {
     const std::string name = fields.AsString(0);
     shape.columns.push_back(name);
+    shape.fixed.push_back(FieldTypeOfCode(fields.AsInt32(1)) == uftChar);
     if (FieldTypeOfCode(fields.AsInt32(1)) != uftBlob && fields.AsInt32(2) == 0)
       orderable.push_back(Quote(name));
   }
@@ -326,12 +328,20 @@ void CompareTable(db::Transaction& expected_transaction, db::Transaction& actual
   constexpr int kMostReported = 5;
   int reported = 0;
   int64_t row = 0;
+  // Read as characters, a CHAR is padded to its length in the connection's
+  // bytes: its blanks at the end count for nothing.
+  auto value = [&shape](db::Statement& statement, int column, const db::Connection& connection) {
+    std::string text = ValueBytes(statement, column, &connection);
+    if (connection.CharacterSet() != TCharacterSet::csNONE && shape.fixed[column])
+      text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
   for (; !expected.Eof() && !actual.Eof(); expected.Next(), actual.Next(), ++row) {
     for (int column = 0; column < expected.ColumnCount(); ++column) {
       const bool same = expected.IsNull(column) == actual.IsNull(column) &&
                         (expected.IsNull(column) ||
-                         ValueBytes(expected, column, &expected_transaction.GetConnection()) ==
-                             ValueBytes(actual, column, &actual_transaction.GetConnection()));
+                         value(expected, column, expected_transaction.GetConnection()) ==
+                             value(actual, column, actual_transaction.GetConnection()));
       if (same) continue;
       if (++reported > kMostReported) return;
       differences.push_back(table + " row " + std::to_string(row) + " column " +
