@@ -114,6 +114,19 @@ int CharacterSetId(db::Transaction& transaction, std::string_view charset) {
   return statement.AsInt32(0);
 }
 
+// The default character set of the database `transaction` reads; NONE for
+// one the program does not know.
+TCharacterSet DefaultCharsetOf(db::Transaction& transaction) {
+  db::Statement statement(transaction);
+  statement.SetSQL("select trim(RDB$CHARACTER_SET_NAME) from RDB$DATABASE");
+  statement.Open();
+  try {
+    return statement.IsNull(0) ? TCharacterSet::csNONE : StrToCharacterSet(statement.AsString(0));
+  } catch (const std::runtime_error&) {
+    return TCharacterSet::csNONE;
+  }
+}
+
 // The kind of the step the run leaves out, for tests only
 // (LeaveOutKindForTests); empty: none.
 std::string& LeftOutKind() {
@@ -779,8 +792,9 @@ void CloneRun::LoadSchema() {
     source_->SetNoneTextCharset(StrToCharacterSet(settings_.SourceEncoding));
   // Into another set, the catalogue's NONE text must come as characters:
   // what a UTF8 client wrote is UTF-8 whatever the database's set.
-  source_->SetNoneTextUtf8First(!settings_.PumpOnly && !settings_.Charset.empty() &&
-                                StrToCharacterSet(settings_.Charset) != connection_charset_);
+  source_->SetNoneTextUtf8First(
+      !settings_.PumpOnly && !settings_.Charset.empty() &&
+      StrToCharacterSet(settings_.Charset) != DefaultCharsetOf(*source_transaction_));
   schema_->OIDDatabases = TOIDDatabases::All();
   schema_->LoadFromDatabase(*source_transaction_);
 }

@@ -22,7 +22,8 @@ TEST(BinaryTest, NoArgumentsListTheMissingOptions) {
             "-t <database> [-tu <user>] [-tp <password>] [-c <charset>] "
             "[-mc <charset>] [-u <user>] [-p <password>] [-f <>] "
             "[-ci <number>] [-fr <number>] [-spf <file>] [-tpf <file>] "
-            "[-pf <file>] [-e <>] [-z <>] [-m <>] [-sd <pattern>] [-x <file>]\r\n");
+            "[-pf <file>] [-e <>] [-z <>] [-m <>] [-sd <pattern>] [-x <file>] "
+            "[-se <charset>]\r\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 2);
 }
