@@ -72,6 +72,9 @@ inline constexpr auto kOptions = std::to_array<OptionEntry>({
      "neither (each difference on standard error; -fr: differences shown per table)"},
     {"vr", "verify-rows", false, false, "",
      "After the copy, compare every record of the target with the source"},
+    {"se", "source-encoding", true, false, "charset",
+     "Character set the text of a source database of character set NONE is "
+     "written in (with -c)"},
 });
 
 }  // namespace tandelo

@@ -49,6 +49,8 @@ constexpr std::string_view kCommitIntervalIgnored =
 constexpr std::string_view kEmptyIgnored =
     "The flag -e (Empty) will be ignored if -po (Pump Only Mode) is not "
     "specified";
+constexpr std::string_view kSourceEncodingIgnored =
+    "The flag -se (Source Encoding) will be ignored if -c (Charset) is not specified";
 constexpr std::string_view kZeroCommitInterval =
     "The commit interval must not be 0";
 // The page sizes a Firebird server creates databases with; 32768 needs
@@ -123,6 +125,7 @@ CloneSettings SettingsFrom(const GivenOptions& given) {
   copy("p", settings.TargetDatabase.Password);
   copy("c", settings.Charset);
   copy("mc", settings.MetadataCharset);
+  copy("se", settings.SourceEncoding);
   copy("d", settings.DumpFile);
   settings.Verbose = given.contains("v");
   settings.PumpOnly = given.contains("po");
@@ -162,6 +165,7 @@ CloneSettings SettingsFrom(const GivenOptions& given) {
   // Raise "CharacterSet %s not found." for a name the program does not know.
   StrToCharacterSet(settings.Charset);
   StrToCharacterSet(settings.MetadataCharset);
+  StrToCharacterSet(settings.SourceEncoding);
   // The conflict checks let one password source through for each side.
   if (auto it = given.find("pf"); it != given.end())
     settings.SourceDatabase.Password = settings.TargetDatabase.Password =
@@ -256,7 +260,7 @@ std::optional<int> ReadCommandLine(
     // that shapes a copy or a script would be ignored without a word.
     if (given.contains("cmp")) {
       std::vector<std::string> copy_only;
-      for (const char* name : {"po", "d", "x", "ps", "e", "m", "sd", "f", "ci", "c", "mc", "vr"})
+      for (const char* name : {"po", "d", "x", "ps", "e", "m", "sd", "f", "ci", "c", "mc", "vr", "se"})
         if (given.contains(name)) copy_only.push_back(std::string("-") + name);
       if (!copy_only.empty()) return conflict(FlagsConflict(copy_only, "with -cmp"));
     }
@@ -266,6 +270,8 @@ std::optional<int> ReadCommandLine(
       WriteNotice(out, kUseless, kCommitIntervalIgnored);
     if (given.contains("e") && !given.contains("po"))
       WriteNotice(out, kUseless, kEmptyIgnored);
+    if (given.contains("se") && !given.contains("c") && !given.contains("cmp"))
+      WriteNotice(out, kUseless, kSourceEncodingIgnored);
     settings = SettingsFrom(given);
     FillFromEnvironment(settings.SourceDatabase, getenv);
     FillFromEnvironment(settings.TargetDatabase, getenv);

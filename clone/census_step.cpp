@@ -33,11 +33,11 @@ void AttachForCensus(db::Connection& connection, const TDatabase& side, TCharact
   ReclaimInterruptionSignals();
 }
 
-// The source's default character set, in which its catalogue's NONE text
+// A database's default character set, in which its catalogue's NONE text
 // (exception messages, file and module names) was written; NONE when the
 // set is not one the program knows.
-TCharacterSet SourceTextCharset(db::Connection& source) {
-  db::Transaction transaction(source, db::TransactionOptions::ReadOnlySnapshot());
+TCharacterSet DefaultTextCharset(db::Connection& database) {
+  db::Transaction transaction(database, db::TransactionOptions::ReadOnlySnapshot());
   db::Statement statement(transaction);
   statement.SetSQL("select trim(RDB$CHARACTER_SET_NAME) from RDB$DATABASE");
   statement.Open();
@@ -55,30 +55,37 @@ void SetBeforeCensusHook(std::function<void(db::Connection& target)> hook) {
 }
 
 std::vector<std::string> TakeCensus(const CloneSettings& settings,
-                                    const std::map<std::string, std::string>& generator_values) {
+                                    const std::map<std::string, std::string>& generator_values,
+                                    const std::optional<TCharsetMove>& charset_move) {
   db::Connection source, target;
   AttachForCensus(source, settings.SourceDatabase, TCharacterSet::csNONE);
   AttachForCensus(target, settings.TargetDatabase, TCharacterSet::csNONE);
-  // Both sides read NONE text as the source's text, so that a line shows
-  // it as the source's users read it.
-  const TCharacterSet text_charset = SourceTextCharset(source);
-  source.SetNoneTextCharset(text_charset);
-  target.SetNoneTextCharset(text_charset);
+  // Each side reads its NONE text in the set it was written in, so that a
+  // message moved into another set compares as the same characters.
+  TCharacterSet source_text = DefaultTextCharset(source);
+  if (source_text == TCharacterSet::csNONE && !settings.SourceEncoding.empty())
+    source_text = StrToCharacterSet(settings.SourceEncoding);
+  source.SetNoneTextCharset(source_text);
+  target.SetNoneTextCharset(DefaultTextCharset(target));
+  source.SetNoneTextUtf8First(charset_move.has_value());
+  target.SetNoneTextUtf8First(charset_move.has_value());
   if (BeforeCensusHook()) BeforeCensusHook()(target);
   if (settings.PumpOnly) return CompareRowCounts(source, target);
   TCensusExpectations expectations;
   expectations.PageSize = settings.PageSize;
   expectations.GeneratorValues = generator_values;
+  expectations.CharsetMove = charset_move;
   if (!settings.Charset.empty())
     expectations.DefaultCharset = CharacterSetName(StrToCharacterSet(settings.Charset));
   return CompareCatalogues(source, target, expectations);
 }
 
 void CloseWithCensus(const CloneSettings& settings, TRunLog& log,
-                     const std::map<std::string, std::string>& generator_values) {
+                     const std::map<std::string, std::string>& generator_values,
+                     const std::optional<TCharsetMove>& charset_move) {
   std::vector<std::string> differences;
   try {
-    differences = TakeCensus(settings, generator_values);
+    differences = TakeCensus(settings, generator_values, charset_move);
   } catch (const std::exception& error) {
     // A copy that could not be checked is not known to be whole.
     log.Log(std::string("Census: the copy could not be compared with its source\r\n") +

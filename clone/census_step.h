@@ -6,18 +6,21 @@
 // copy, whose target schema is the user's own, it compares the row counts of
 // the tables. It attaches both databases afresh, with the run's connection
 // strings and users, in the NONE character set, so that both catalogues are
-// read byte for byte alike; NONE text is read on both sides in the source's
-// default character set.
+// read byte for byte alike; NONE text is read on each side in that
+// database's default character set (the source's in the encoding -se
+// names, when it gives one).
 #pragma once
 
 #include <functional>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "clone/clone_settings.h"
 #include "clone/console_log.h"
+#include "metadata/nodes/charset_move.h"
 
 namespace tandelo {
 
@@ -27,13 +30,18 @@ class Connection;
 
 // The census's lines, from fresh attachments: the catalogues compared, or
 // the row counts after pump-only. Raises when a side cannot be read.
-std::vector<std::string> TakeCensus(const CloneSettings& settings,
-                                    const std::map<std::string, std::string>& generator_values = {});
-
 // `generator_values`: what the run gave the copy's generators (see
-// TCensusExpectations), compared instead of the source's current values.
+// TCensusExpectations), compared instead of the source's current values;
+// `charset_move`: the run's move into another default set, if it made one.
+std::vector<std::string> TakeCensus(
+    const CloneSettings& settings, const std::map<std::string, std::string>& generator_values = {},
+    const std::optional<TCharsetMove>& charset_move = std::nullopt);
+
+// The census's lines written and counted as errors; a census that cannot
+// be taken is one error.
 void CloseWithCensus(const CloneSettings& settings, TRunLog& log,
-                     const std::map<std::string, std::string>& generator_values = {});
+                     const std::map<std::string, std::string>& generator_values = {},
+                     const std::optional<TCharsetMove>& charset_move = std::nullopt);
 
 // Every row of both databases compared (clone/row_compare.h), through
 // fresh attachments in UTF8; each line goes to `report`. Returns the number

@@ -43,7 +43,9 @@
 #include "db/transaction.h"
 #include "metadata/kinds/object_kinds.h"
 #include "metadata/names/identifier_quoting.h"
+#include "metadata/nodes/charset_move.h"
 #include "metadata/nodes/dialect1_names.h"
+#include "metadata/nodes/index_key_length.h"
 #include "metadata/nodes/meta_constraint.h"
 #include "metadata/nodes/meta_database.h"
 #include "metadata/nodes/meta_field.h"
@@ -99,6 +101,30 @@ std::string ViewColumnTypes(db::Transaction& transaction, const std::string& vie
     for (int i = 0; i < statement.ColumnCount(); ++i)
       types += statement.AsString(i) + (i + 1 < statement.ColumnCount() ? ":" : ";");
   return types;
+}
+
+// The Firebird identifier of a character set, as the source's catalogue
+// gives it.
+int CharacterSetId(db::Transaction& transaction, std::string_view charset) {
+  db::Statement statement(transaction);
+  statement.SetSQL(
+      "select RDB$CHARACTER_SET_ID from RDB$CHARACTER_SETS where RDB$CHARACTER_SET_NAME = ?");
+  statement.SetParam(0, CharacterSetName(StrToCharacterSet(charset)));
+  statement.Open();
+  return statement.AsInt32(0);
+}
+
+// The default character set of the database `transaction` reads; NONE for
+// one the program does not know.
+TCharacterSet DefaultCharsetOf(db::Transaction& transaction) {
+  db::Statement statement(transaction);
+  statement.SetSQL("select trim(RDB$CHARACTER_SET_NAME) from RDB$DATABASE");
+  statement.Open();
+  try {
+    return statement.IsNull(0) ? TCharacterSet::csNONE : StrToCharacterSet(statement.AsString(0));
+  } catch (const std::runtime_error&) {
+    return TCharacterSet::csNONE;
+  }
 }
 
 // The kind of the step the run leaves out, for tests only
@@ -221,6 +247,10 @@ class CloneRun {
   // A client older than Firebird 4 carries Firebird 4's values as text: a
   // time that text would move names its columns and ends the run.
   bool ValuesFitClient();
+  // -c into another default set: moves the schema's text of the source's
+  // default set (charset_move.h), names what keeps the old set, and, for a
+  // copy, false with them named when some key would no longer fit a page.
+  bool MoveDefaultText(bool script_only);
   bool TargetReadyForRows(const TPumpOrder& order);
   // False, with the table named, when rows of a table read parent first
   // reference each other in a circle (or the source cannot order them).
@@ -265,6 +295,7 @@ class CloneRun {
   // The server the names are written for: the target's, or the source's
   // for scripts written alone.
   std::optional<TReadingServer> reading_server_;
+  std::optional<TCharsetMove> charset_move_;  // -c into another default set
 
   // Released in the order schema, query, source transaction, source,
   // target transaction, target (see Release).
@@ -457,6 +488,7 @@ CloneRun::Outcome CloneRun::Steps() {
     return Outcome::kEndedEarly;
   if (!script_only && !settings_.MetadataOnly && !ValuesFitClient()) return Outcome::kEndedEarly;
   schema_->SetReaderMajorVersion(reader);
+  if (!settings_.PumpOnly && !MoveDefaultText(script_only)) return Outcome::kEndedEarly;
 
   if (!settings_.DumpFile.empty()) {
     std::string script;
@@ -516,6 +548,10 @@ CloneRun::Outcome CloneRun::Steps() {
         inactive_triggers.emplace(*target_, log_);
         if (settings_.EmptyTarget) EmptyTables(*target_, *order);
       }
+      // A NONE source's text travels named as the encoding -se gives it,
+      // and the target converts it from there.
+      if (charset_move_ && charset_move_->From == "NONE" && !settings_.SourceEncoding.empty())
+        source_query_->SetNoneTextAs(CharacterSetId(*source_transaction_, settings_.SourceEncoding));
       PumpData(*target_, *target_transaction_, *source_query_, *source_transaction_, *schema_,
                data_charset_, settings_.PumpOnly, settings_.CommitInterval, settings_.Failsafe,
                log_, settings_.FailedRowLimit, pump_progress_, tables_without_rows_);
@@ -534,7 +570,7 @@ CloneRun::Outcome CloneRun::Steps() {
   if (!settings_.PumpOnly) RunStage(TKindStage::kAfterRows);
   // A signal that came during the last statement is not lost either.
   CheckInterruption();
-  CloseWithCensus(settings_, log_, CopiedGeneratorValues());
+  CloseWithCensus(settings_, log_, CopiedGeneratorValues(), charset_move_);
   if (settings_.VerifyRows) {
     Phase("\r\nCompare Rows");
     CloseWithRowComparison(settings_, log_);
@@ -719,6 +755,32 @@ bool CloneRun::ValuesFitClient() {
   return false;
 }
 
+bool CloneRun::MoveDefaultText(bool script_only) {
+  if (settings_.Charset.empty()) return true;
+  const TCharacterSet from = schema_->DefaultCharset();
+  const TCharacterSet to = StrToCharacterSet(settings_.Charset);
+  if (to == from) return true;
+  charset_move_ = ReadCharsetMove(*source_transaction_, CharacterSetName(from),
+                                  CharacterSetName(to));
+  if (from == TCharacterSet::csNONE && !settings_.SourceEncoding.empty())
+    charset_move_->SourceEncoding =
+        CharacterSetName(StrToCharacterSet(settings_.SourceEncoding));
+  for (const std::string& line : MoveDefaultCharset(*schema_, *charset_move_))
+    log_.WriteMessage(line, kInfo);
+  if (script_only) return true;
+  const int32_t page_size =
+      settings_.PageSize != 0 ? settings_.PageSize : source_->Info().page_size;
+  const std::vector<std::string> beyond = KeysBeyondPage(*schema_, page_size, *charset_move_);
+  if (beyond.empty()) return true;
+  for (const std::string& line : beyond) log_.WriteMessage(line, kInfo);
+  ended_by_ = FormatText(
+      "%d key(s) and index(es) named above would not fit the copy's pages in %s: nothing was "
+      "created.",
+      {static_cast<int64_t>(beyond.size()), CharacterSetName(to)});
+  log_.WriteMessage(ended_by_, kInfo);
+  return false;
+}
+
 void CloneRun::LoadSchema() {
   if (connection_charset_ == TCharacterSet::csNONE) {
     // A first, minimal load tells the source's default character set; the
@@ -729,6 +791,14 @@ void CloneRun::LoadSchema() {
     schema_ = std::make_unique<TMetaDatabase>();
     source_->SetNoneTextCharset(connection_charset_);
   }
+  // A NONE source whose text is in another encoding (-se) is read in it.
+  if (connection_charset_ == TCharacterSet::csNONE && !settings_.SourceEncoding.empty())
+    source_->SetNoneTextCharset(StrToCharacterSet(settings_.SourceEncoding));
+  // Into another set, the catalogue's NONE text must come as characters:
+  // what a UTF8 client wrote is UTF-8 whatever the database's set.
+  source_->SetNoneTextUtf8First(
+      !settings_.PumpOnly && !settings_.Charset.empty() &&
+      StrToCharacterSet(settings_.Charset) != DefaultCharsetOf(*source_transaction_));
   schema_->OIDDatabases = TOIDDatabases::All();
   schema_->LoadFromDatabase(*source_transaction_);
 }

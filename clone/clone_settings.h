@@ -20,6 +20,7 @@ struct CloneSettings {
   int32_t PageSize = 0;          // 0: the source's page size
   std::string Charset;           // data character set; empty: source default
   std::string MetadataCharset;   // empty: read the source default first
+  std::string SourceEncoding;    // the set a NONE source's text is in; empty: none
   bool Verbose = false;
   bool PumpOnly = false;
   bool EmptyTarget = false;      // pump-only: empty the target's tables first

@@ -295,8 +295,10 @@ std::string Connection::Decode(std::string_view text) const {
 std::string Connection::DecodeValue(std::string_view text, int charset_id) const {
   constexpr int kNoneCharsetId = 0;
   if (charset_id == kNoneCharsetId && none_text_codec_ &&
-      codec_->charset() == TCharacterSet::csNONE)
+      codec_->charset() == TCharacterSet::csNONE) {
+    if (none_text_utf8_first_ && IsWellFormedUtf8(text)) return std::string(text);
     return none_text_codec_->Decode(text);
+  }
   return codec_->Decode(text);
 }
 

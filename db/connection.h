@@ -56,6 +56,11 @@ class Connection {
   // unchanged. It takes effect at once, without a new attachment, so one
   // transaction can serve the catalogue and the rows.
   void SetNoneTextCharset(TCharacterSet charset);
+  // With `first`, such a value that is well-formed UTF-8 is read as UTF-8
+  // (a client attached in UTF8 wrote it), and only the others in the set
+  // above: for a copy that moves them into another set, where reading
+  // UTF-8 bytes in a single-byte set would garble them.
+  void SetNoneTextUtf8First(bool first) { none_text_utf8_first_ = first; }
   // The SQL dialect the connection attaches in and prepares and executes
   // every statement in (CreateDatabase: the dialect of the new database);
   // 3 unless set. A statement is read by the rules of this dialect, not the
@@ -162,6 +167,7 @@ class Connection {
   std::string password_;
   std::unique_ptr<TextCodec> codec_ = std::make_unique<TextCodec>();
   std::unique_ptr<TextCodec> none_text_codec_;  // null: NONE values pass unchanged
+  bool none_text_utf8_first_ = false;
   int dialect_ = 3;
   bool no_garbage_collect_ = false;
   bool no_db_triggers_ = false;

@@ -270,6 +270,14 @@ void Statement::Prepare() {
   has_cursor_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 
   const int columns = client_->output->sqld;
+  for (int i = 0; none_text_as_ != 0 && i < columns; ++i) {
+    XSQLVAR& var = client_->output->sqlvar[i];
+    const short base = BaseType(var);
+    if ((base == SQL_TEXT || base == SQL_VARYING) && (var.sqlsubtype & 0xFF) == 0)
+      var.sqlsubtype = static_cast<short>(none_text_as_);
+    else if (base == SQL_BLOB && var.sqlsubtype == isc_blob_text && var.sqlscale == 0)
+      var.sqlscale = static_cast<short>(none_text_as_);
+  }
   size_t size = 0;
   std::vector<size_t> offsets(static_cast<size_t>(columns));
   for (int i = 0; i < columns; ++i) {

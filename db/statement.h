@@ -75,6 +75,10 @@ class Statement {
   void SetFetchBlobs(bool fetch) { fetch_blobs_ = fetch; }
   // Arrays are read whole with every row; blobs are left to the caller.
   void SetFetchArrays(bool fetch) { fetch_arrays_ = fetch; }
+  // Text columns and text blobs of character set NONE in the result are
+  // read as the set with this Firebird id (their bytes unchanged, the set
+  // named in the row descriptor), from the next prepare on; 0: as NONE.
+  void SetNoneTextAs(int charset_id) { none_text_as_ = charset_id; }
 
   // Parameters by position from 0; they stay set across Open calls.
   void SetParam(int index, std::string_view text);
@@ -171,6 +175,7 @@ class Statement {
   bool keep_rows_ = false;
   bool fetch_blobs_ = false;
   bool fetch_arrays_ = false;
+  int none_text_as_ = 0;
 
   ClientHandle handle_ = 0;
   bool prepared_ = false;

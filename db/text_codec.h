@@ -36,6 +36,9 @@ class TextCodec {
   iconv_t to_utf8_ = reinterpret_cast<iconv_t>(-1);
 };
 
+// Whether `text` is well-formed UTF-8 (ASCII alone included).
+bool IsWellFormedUtf8(std::string_view text);
+
 // Whether `utf8`, read by a TextCodec, holds a stand-in: bytes that were not
 // valid in the set they were read in.
 bool HoldsStandIns(std::string_view utf8);

@@ -26,6 +26,8 @@ constexpr size_t kShownLength = 60;
 constexpr size_t kBatch = 50;
 
 constexpr char kKeySeparator = '\x1E';
+// An expected value the copy may hold any of.
+constexpr std::string_view kAnyValue = "\x1F*";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -98,6 +100,7 @@ std::string ColumnValue(db::Statement& statement, int column, TCensusForm form) 
       return OrderedList(text);
     case TCensusForm::kText:
     case TCensusForm::kGeneratorValue:
+    case TCensusForm::kContext:
       break;
   }
   return Trimmed(text);
@@ -237,7 +240,8 @@ void CompareKind(const TCensusKind& kind, const TObjects& source, const TObjects
     }
     const size_t count = std::min(object.values.size(), found->second.values.size());
     for (size_t i = static_cast<size_t>(kind.KeyColumns); i < count; ++i)
-      if (object.values[i] != found->second.values[i])
+      if (object.values[i] != found->second.values[i] && object.values[i] != kAnyValue &&
+          kind.Columns[i].Form != TCensusForm::kContext)
         lines.push_back(
             Difference(subject, kind.Columns[i].Label, object.values[i], found->second.values[i]));
   }
@@ -247,9 +251,58 @@ void CompareKind(const TCensusKind& kind, const TObjects& source, const TObjects
                       " is in the copy only");
 }
 
+// The position of the column labelled `label`, or -1.
+int ColumnOf(const TCensusKind& kind, std::string_view label) {
+  for (size_t i = 0; i < kind.Columns.size(); ++i)
+    if (kind.Columns[i].Label == label) return static_cast<int>(i);
+  return -1;
+}
+
+// A text of the old default set, as the move makes it (charset_move.h).
+// `views`: the source's views, whose columns of the source's encoding (a
+// NONE source's -se) move too.
+void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMove& move,
+                     const std::set<std::string>& views) {
+  const int charset = ColumnOf(kind, "character set");
+  const int collation = ColumnOf(kind, "collation");
+  const int type = ColumnOf(kind, "field type");
+  const int length = ColumnOf(kind, "length");
+  const int characters = ColumnOf(kind, "character length");
+  // A parameter names its collation over its type's, which decides.
+  const int type_collation = ColumnOf(kind, "type collation");
+  if (charset < 0 || collation < 0 || type < 0 || length < 0) return;
+  for (auto& [key, object] : source) {
+    std::vector<std::string>& values = object.values;
+    const bool view_text = kind.Kind == "Column" && !move.SourceEncoding.empty() &&
+                           values[charset] == move.SourceEncoding && views.contains(values[0]);
+    if (values[charset] != move.From && !view_text) continue;
+    std::string& named = values[collation];
+    const std::string& deciding = type_collation >= 0 ? values[type_collation] : named;
+    const auto counterpart = move.Counterpart(view_text ? std::string() : deciding);
+    if (!counterpart) continue;
+    values[charset] = move.To;
+    if (!named.empty()) named = counterpart->empty() ? move.ToDefaultCollation : *counterpart;
+    // A view's expression with a literal is as long as the server makes it
+    // from the attachment the view is compiled through, which differs.
+    if (view_text) {
+      values[length] = kAnyValue;
+      if (characters >= 0) values[characters] = kAnyValue;
+      continue;
+    }
+    // CHAR, VARCHAR and CSTRING hold their characters at the set's width.
+    if (const std::string& code = values[type]; code != "14" && code != "37" && code != "40")
+      continue;
+    const int32_t count = characters >= 0 && values[characters] != "0"
+                              ? std::stoi(values[characters])
+                              : std::stoi(values[length]) / std::max<int16_t>(move.FromBytesPerCharacter, 1);
+    values[length] = std::to_string(count * move.ToBytesPerCharacter);
+  }
+}
+
 // What the run asked to be different stands in for the source's value.
 void ApplyExpectations(const TCensusKind& kind, TObjects& source,
-                       const TCensusExpectations& expectations) {
+                       const TCensusExpectations& expectations,
+                       const std::set<std::string>& views) {
   for (size_t i = 0; i < kind.Columns.size(); ++i) {
     if (kind.Columns[i].Form != TCensusForm::kGeneratorValue) continue;
     for (auto& [key, object] : source) {
@@ -257,6 +310,7 @@ void ApplyExpectations(const TCensusKind& kind, TObjects& source,
       if (expected != expectations.GeneratorValues.end()) object.values[i] = expected->second;
     }
   }
+  if (expectations.CharsetMove) ExpectMovedText(kind, source, *expectations.CharsetMove, views);
   if (!kind.StoredSettings) return;
   for (auto& [key, object] : source) {
     for (size_t i = 0; i < kind.Columns.size() && i < object.values.size(); ++i) {
@@ -324,9 +378,16 @@ std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connectio
   const int target_major = ServerMajorVersion(target);
   const int oldest = std::min(source_major, target_major);
   std::vector<std::string> lines;
+  std::set<std::string> views;
+  if (expectations.CharsetMove) {
+    db::Statement statement(source_transaction);
+    statement.SetSQL(
+        "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where RDB$VIEW_BLR is not null");
+    for (statement.Open(); !statement.Eof(); statement.Next()) views.insert(statement.AsString(0));
+  }
   for (const TCensusKind* kind : KindsInCreationOrder()) {
     TObjects source_objects = ReadKind(source, source_transaction, source_major, *kind, oldest);
-    ApplyExpectations(*kind, source_objects, expectations);
+    ApplyExpectations(*kind, source_objects, expectations, views);
     CompareKind(*kind, source_objects,
                 ReadKind(target, target_transaction, target_major, *kind, oldest), lines);
   }

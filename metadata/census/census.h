@@ -12,8 +12,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "metadata/nodes/charset_move.h"
 
 namespace tandelo {
 
@@ -33,6 +36,10 @@ struct TCensusExpectations {
   // use they move on after the run read them, and the copy must hold what
   // was read, not what the source holds by the time of the census.
   std::map<std::string, std::string> GeneratorValues;
+  // A copy into another default set (-c): a text of the source's default
+  // set is expected in the new set, at its length in characters, with its
+  // collation's counterpart, or where it was when it has none.
+  std::optional<TCharsetMove> CharsetMove;
 };
 
 // Every kind of census_kinds.h, in the order of creation (object_kinds.h),

@@ -35,6 +35,7 @@ enum class TCensusForm {
   kOrderedList,   // items "NNN:value" joined by kCensusListSeparator; compared in
                   // NNN order, shown without the numbers
   kGeneratorValue,  // holds a generator's catalogue name; compared by its current value
+  kContext,       // never compared: what the census's expectations read (census.h)
 };
 
 // Separator of the items of a list column (LIST(..., ASCII_CHAR(31))).
@@ -171,7 +172,8 @@ inline constexpr TCensusColumn kProcedureParameter[] = {
     {"type of table"}, {"type of column"}, {"field type"}, {"sub type"}, kBinaryColumn,
     {"length"}, {"scale"}, {"precision"}, {"character length"}, {"segment length"},
     {"character set"}, {"dimensions", TCensusForm::kOrderedList},
-    {"default", TCensusForm::kDefault}, {"not null"}, {"collation"}, {"comment"}};
+    {"default", TCensusForm::kDefault}, {"not null"}, {"collation"}, {"comment"},
+    {"type collation", TCensusForm::kContext}};
 
 inline constexpr TCensusColumn kFunction[] = {
     {"name"}, {"module"}, {"entry point"}, {"return argument"}, {"engine"},
@@ -182,7 +184,7 @@ inline constexpr TCensusColumn kFunctionArgument[] = {
     {"function"}, {"position"}, {"name"}, {"domain"}, {"passing"}, {"type of"},
     {"type of table"}, {"type of column"}, {"field type"}, {"sub type"}, kBinaryColumn,
     {"length"}, {"scale"}, {"precision"}, {"character set"}, {"default", TCensusForm::kDefault},
-    {"not null"}, {"collation"}, {"comment"}};
+    {"not null"}, {"collation"}, {"comment"}, {"type collation", TCensusForm::kContext}};
 
 inline constexpr TCensusColumn kPackage[] = {
     {"name"}, {"header"}, {"body"}, {"comment"}, {"sql security"}};
@@ -367,6 +369,8 @@ inline constexpr TCensusKind kCensusKinds[] = {
     {"Procedure", "%1", 1, census_detail::kProcedure,
      TANDELO_CENSUS_PROCEDURES(TANDELO_CENSUS_NO_SQL_SECURITY),
      TANDELO_CENSUS_PROCEDURES(TANDELO_CENSUS_SQL_SECURITY("P.RDB$SQL_SECURITY"))},
+    // A parameter's or argument's collation is the one it names over its
+    // type's; that of its type is read for the expectations alone.
     {"Parameter", "%3 of %1 (%2)", 3, census_detail::kProcedureParameter,
      "select " TANDELO_CENSUS_ROUTINE("PP.RDB$PACKAGE_NAME", "PP.RDB$PROCEDURE_NAME") ", "
      "iif(PP.RDB$PARAMETER_TYPE = 0, 'input', 'output'), trim(PP.RDB$PARAMETER_NAME), "
@@ -374,7 +378,8 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "coalesce(PP.RDB$PARAMETER_MECHANISM, 0), trim(PP.RDB$RELATION_NAME), "
      "trim(PP.RDB$FIELD_NAME), " TANDELO_CENSUS_TYPE("F") ", PP.RDB$DEFAULT_SOURCE, "
      "coalesce(PP.RDB$NULL_FLAG, 0), "
-     TANDELO_CENSUS_COLLATION("F", "PP.RDB$COLLATION_ID") ", PP.RDB$DESCRIPTION "
+     TANDELO_CENSUS_COLLATION("F", "PP.RDB$COLLATION_ID") ", PP.RDB$DESCRIPTION, "
+     TANDELO_CENSUS_COLLATION("F", "F.RDB$COLLATION_ID") " "
      "from RDB$PROCEDURE_PARAMETERS PP "
      "join RDB$FIELDS F on F.RDB$FIELD_NAME = PP.RDB$FIELD_SOURCE "
      "where coalesce(PP.RDB$SYSTEM_FLAG, 0) = 0"},
@@ -403,7 +408,8 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "A.RDB$DEFAULT_SOURCE, coalesce(A.RDB$NULL_FLAG, 0), "
      "(select trim(CO.RDB$COLLATION_NAME) from RDB$COLLATIONS CO "
      "where CO.RDB$CHARACTER_SET_ID = iif(F.RDB$FIELD_NAME is null, A.RDB$CHARACTER_SET_ID, "
-     "F.RDB$CHARACTER_SET_ID) and CO.RDB$COLLATION_ID = A.RDB$COLLATION_ID), A.RDB$DESCRIPTION "
+     "F.RDB$CHARACTER_SET_ID) and CO.RDB$COLLATION_ID = A.RDB$COLLATION_ID), A.RDB$DESCRIPTION, "
+     TANDELO_CENSUS_COLLATION("F", "F.RDB$COLLATION_ID") " "
      "from RDB$FUNCTION_ARGUMENTS A left join RDB$FIELDS F on F.RDB$FIELD_NAME = A.RDB$FIELD_SOURCE "
      "where coalesce(A.RDB$SYSTEM_FLAG, 0) = 0"},
     // Firebird 4's system privileges as the hexadecimal digits of their

@@ -195,6 +195,8 @@ class TMetaBaseField : public TMetaNode {
   void SetLength(int16_t length) { FLength = length; }
   void SetPrecision(int16_t precision) { FPrecision = precision; }
   void SetCollation(std::string collation) { FCollation = std::move(collation); }
+  // Names a set of its own (catalogue name); empty: the database default.
+  void SetCharSet(std::string charset) { FCharSet = std::move(charset); }
   void SetSegmentLength(int16_t length) { FSegmentLength = length; }
   void SetSubType(int16_t sub_type) { FSubType = sub_type; }
 

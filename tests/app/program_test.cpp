@@ -25,7 +25,7 @@ const std::string kOriginalSyntax =
     "[-p <password>] [-f <>] [-ci <number>]";
 const std::string kAddedSyntax =
     " [-fr <number>] [-spf <file>] [-tpf <file>] [-pf <file>] [-e <>] [-z <>] [-m <>] "
-    "[-sd <pattern>] [-x <file>] [-cmp <>] [-vr <>]";
+    "[-sd <pattern>] [-x <file>] [-cmp <>] [-vr <>] [-se <charset>]";
 const std::string kSyntax = kOriginalSyntax + kAddedSyntax + "\r\n";
 
 const std::string kOriginalHelp =
@@ -77,7 +77,9 @@ const std::string kAddedHelp =
     "metadata and records, and change neither (each difference on standard error; "
     "-fr: differences shown per table)\r\n\r\n"
     " -vr, -verify-rows\t[optional]\r\n\tAfter the copy, compare every record of "
-    "the target with the source\r\n\r\n";
+    "the target with the source\r\n\r\n"
+    " -se, -source-encoding\t[optional]\r\n\tCharacter set the text of a source "
+    "database of character set NONE is written in (with -c)\r\n\r\n";
 const std::string kHelp = kOriginalHelp + kAddedHelp;
 
 const std::string kHelpAnswer = kSyntax + "\r\n" + kHelp;
@@ -105,6 +107,9 @@ const std::string kCommitIntervalWarning =
 const std::string kEmptyWarning =
     Notice("Useless flag on command line:",
            "The flag -e (Empty) will be ignored if -po (Pump Only Mode) is not specified");
+const std::string kSourceEncodingWarning =
+    Notice("Useless flag on command line:",
+           "The flag -se (Source Encoding) will be ignored if -c (Charset) is not specified");
 
 // One call of the program entry with a fake environment and a fake run.
 struct Outcome {
@@ -288,9 +293,9 @@ TEST(ProgramCommandLineTest, StopsBeforeTheRunWithItsAnswer) {
        2},
       {"data character sets with -compare",
        {"-compare", "-s", "a", "-t", "b", "-c", "UTF8", "-mc", "UTF8", "-m", "-sd", "L", "-f",
-        "-ci", "5"},
+        "-ci", "5", "-se", "WIN1252"},
        Notice("Conflict between parameters on command line:",
-              "Flags -m, -sd, -f, -ci, -c and -mc cannot be used with -cmp") + kSyntax,
+              "Flags -m, -sd, -f, -ci, -c, -mc and -se cannot be used with -cmp") + kSyntax,
        2},
       {"-cmp without a target", {"-s", "a", "-cmp"},
        "Missing parameters on command line:\r\n  -t <database>\r\n\r\n" + kSyntax, 2},
@@ -468,6 +473,8 @@ TEST(ProgramSettingsTest, WarningsDoNotStopTheRun) {
            {{"-s", "a", "-t", "b", "-po", "-ci", "5"}, ""},
            {{"-s", "a", "-t", "b", "-e"}, kEmptyWarning},
            {{"-s", "a", "-t", "b", "-empty", "-po"}, ""},
+           {{"-s", "a", "-t", "b", "-se", "WIN1252"}, kSourceEncodingWarning},
+           {{"-s", "a", "-t", "b", "-c", "UTF8", "-se", "WIN1252"}, ""},
        }) {
     SCOPED_TRACE(c.args.back());
     Outcome outcome = Call(c.args);

@@ -199,13 +199,15 @@ std::string NormaliseSchema(const std::string& extract) {
 }
 
 std::unique_ptr<db::Connection> AttachRaw(const std::string& database,
-                                          const std::string& password) {
+                                          const std::string& password,
+                                          TCharacterSet charset = TCharacterSet::csNONE) {
   auto connection = std::make_unique<db::Connection>();
   connection->SetDatabaseName(database);
   connection->SetUserName("SYSDBA");
   connection->SetPassword(password);
-  // No transliteration: every text and blob arrives as the bytes stored.
-  connection->SetCharacterSet(TCharacterSet::csNONE);
+  // In NONE no transliteration: every text and blob arrives as the bytes
+  // stored.
+  connection->SetCharacterSet(charset);
   connection->Attach();
   return connection;
 }
@@ -274,6 +276,7 @@ std::map<std::string, int64_t> GeneratorValues(db::Transaction& transaction) {
 struct TableShape {
   std::string select;
   std::vector<std::string> columns;
+  std::vector<bool> fixed;  // CHAR columns, padded to their length in bytes
 };
 
 TableShape ShapeOf(db::Transaction& transaction, const std::string& table) {
@@ -288,6 +291,7 @@ TableShape ShapeOf(db::Transaction& transaction, const std::string& table) {
   for (fields.Open(); !fields.Eof(); fields.Next()) {
     const std::string name = fields.AsString(0);
     shape.columns.push_back(name);
+    shape.fixed.push_back(FieldTypeOfCode(fields.AsInt32(1)) == uftChar);
     if (FieldTypeOfCode(fields.AsInt32(1)) != uftBlob && fields.AsInt32(2) == 0)
       orderable.push_back(Quote(name));
   }
@@ -312,11 +316,16 @@ TableShape ShapeOf(db::Transaction& transaction, const std::string& table) {
 }
 
 // The bytes of a column of the current row: the value as stored for plain
-// types, the whole content for blobs and arrays.
-std::string ValueBytes(db::Statement& statement, int column) {
+// types, the whole content for blobs and arrays. Through a connection of
+// another set than NONE, text and blobs come as UTF-8 characters.
+std::string ValueBytes(db::Statement& statement, int column,
+                       const db::Connection* connection = nullptr) {
+  const bool characters =
+      connection != nullptr && connection->CharacterSet() != TCharacterSet::csNONE;
   switch (statement.Kind(column)) {
     case db::ColumnKind::kBlob:
-      return statement.BlobContent(column);
+      return characters ? connection->Decode(statement.BlobContent(column))
+                        : statement.BlobContent(column);
     case db::ColumnKind::kArray:
       for (const db::ArrayColumn& array : statement.ArrayColumns())
         if (array.position == column) return array.content;
@@ -324,7 +333,7 @@ std::string ValueBytes(db::Statement& statement, int column) {
     case db::ColumnKind::kValue:
       break;
   }
-  return statement.AsBytes(column);
+  return characters ? statement.AsString(column) : statement.AsBytes(column);
 }
 
 std::string Shown(db::Statement& statement, int column) {
@@ -353,11 +362,20 @@ void CompareTable(db::Transaction& expected_transaction, db::Transaction& actual
   constexpr int kMostReported = 5;
   int reported = 0;
   int64_t row = 0;
+  // Read as characters, a CHAR is padded to its length in the connection's
+  // bytes: its blanks at the end count for nothing.
+  auto value = [&shape](db::Statement& statement, int column, const db::Connection& connection) {
+    std::string text = ValueBytes(statement, column, &connection);
+    if (connection.CharacterSet() != TCharacterSet::csNONE && shape.fixed[column])
+      text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
   for (; !expected.Eof() && !actual.Eof(); expected.Next(), actual.Next(), ++row) {
     for (int column = 0; column < expected.ColumnCount(); ++column) {
       const bool same = expected.IsNull(column) == actual.IsNull(column) &&
                         (expected.IsNull(column) ||
-                         ValueBytes(expected, column) == ValueBytes(actual, column));
+                         value(expected, column, expected_transaction.GetConnection()) ==
+                             value(actual, column, actual_transaction.GetConnection()));
       if (same) continue;
       if (++reported > kMostReported) return;
       differences.push_back(table + " row " + std::to_string(row) + " column " +
@@ -436,9 +454,11 @@ std::string TextDifference(const std::string& expected, const std::string& actua
 
 std::vector<std::string> DataDifferences(const std::string& expected_database,
                                          const std::string& actual_database,
-                                         const std::string& password) {
-  auto expected = AttachRaw(expected_database, password);
-  auto actual = AttachRaw(actual_database, password);
+                                         const std::string& password,
+                                         TCharacterSet expected_charset,
+                                         TCharacterSet actual_charset) {
+  auto expected = AttachRaw(expected_database, password, expected_charset);
+  auto actual = AttachRaw(actual_database, password, actual_charset);
   db::Transaction expected_transaction(*expected, db::TransactionOptions::ReadOnlySnapshot());
   db::Transaction actual_transaction(*actual, db::TransactionOptions::ReadOnlySnapshot());
   std::vector<std::string> differences;

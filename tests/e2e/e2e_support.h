@@ -73,9 +73,13 @@ std::string TextDifference(const std::string& expected, const std::string& actua
 // Compares every user table (same rows, same values; blobs and arrays by
 // content) and every generator value of two databases. Returns one line per
 // difference found, nothing when they hold the same data.
-std::vector<std::string> DataDifferences(const std::string& expected,
-                                         const std::string& actual,
-                                         const std::string& password = "");
+// Each side is read through a connection of its charset: in NONE values
+// compare as the bytes stored; in another set text and text blobs compare
+// as the characters that connection reads.
+std::vector<std::string> DataDifferences(
+    const std::string& expected, const std::string& actual, const std::string& password = "",
+    TCharacterSet expected_charset = TCharacterSet::csNONE,
+    TCharacterSet actual_charset = TCharacterSet::csNONE);
 
 // What must not change on a source: its schema, its row counts and its
 // generator values.
