@@ -75,9 +75,25 @@ std::vector<std::string> TakeCensus(const CloneSettings& settings,
   expectations.PageSize = settings.PageSize;
   expectations.GeneratorValues = generator_values;
   expectations.CharsetMove = charset_move;
-  if (!settings.Charset.empty())
+  if (charset_move)
+    expectations.DefaultCharset = charset_move->To;
+  else if (!settings.Charset.empty())
     expectations.DefaultCharset = CharacterSetName(StrToCharacterSet(settings.Charset));
   return CompareCatalogues(source, target, expectations);
+}
+
+std::optional<TCharsetMove> MoveBetweenDefaultSets(const CloneSettings& settings) {
+  db::Connection source, target;
+  AttachForCensus(source, settings.SourceDatabase, TCharacterSet::csNONE);
+  AttachForCensus(target, settings.TargetDatabase, TCharacterSet::csNONE);
+  const TCharacterSet from = DefaultTextCharset(source);
+  const TCharacterSet to = DefaultTextCharset(target);
+  // The bytes of a NONE source have no characters to compare without the
+  // encoding they are in.
+  if (from == to || from == TCharacterSet::csNONE || to == TCharacterSet::csNONE)
+    return std::nullopt;
+  db::Transaction transaction(source, db::TransactionOptions::ReadOnlySnapshot());
+  return ReadCharsetMove(transaction, CharacterSetName(from), CharacterSetName(to));
 }
 
 void CloseWithCensus(const CloneSettings& settings, TRunLog& log,

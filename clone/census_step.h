@@ -37,6 +37,10 @@ std::vector<std::string> TakeCensus(
     const CloneSettings& settings, const std::map<std::string, std::string>& generator_values = {},
     const std::optional<TCharsetMove>& charset_move = std::nullopt);
 
+// For two databases of different default sets (neither NONE): the move a
+// copy into the second's set (-c) makes, so that the census expects it.
+std::optional<TCharsetMove> MoveBetweenDefaultSets(const CloneSettings& settings);
+
 // The census's lines written and counted as errors; a census that cannot
 // be taken is one error.
 void CloseWithCensus(const CloneSettings& settings, TRunLog& log,

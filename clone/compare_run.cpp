@@ -14,7 +14,9 @@ TRunOutcome CompareDatabases(const CloneSettings& settings, Console console) {
     log.WriteMessage(line, TLogLevel::llError);
   };
   log.Log("Compare Catalogues", TLogLevel::llInfo);
-  for (const std::string& line : TakeCensus(settings)) {
+  // A database moved into another default set (-c) is equal to its source
+  // when its text arrived as the same characters.
+  for (const std::string& line : TakeCensus(settings, {}, MoveBetweenDefaultSets(settings))) {
     report(line);
     log.CountError();
   }

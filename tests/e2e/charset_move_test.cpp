@@ -131,6 +131,15 @@ TEST_P(CharsetMoveTest, EveryObjectAndRowArrivesInUtf8) {
   for (const std::string& line :
        DataDifferences(source_, copy_, "", source_text, TCharacterSet::csUTF8))
     ADD_FAILURE() << line;
+
+  // Compare mode finds the copy equal to its source, its text as
+  // characters (a NONE source's bytes have none to compare without -se).
+  if (move.encoding.empty()) {
+    const ProcessResult compared =
+        RunTandelo({"-u", "SYSDBA", "-s", source_, "-t", copy_, "-cmp"}, CleanEnvironment());
+    EXPECT_EQ(compared.exit_code, 0) << compared.err;
+    EXPECT_EQ(compared.err, "");
+  }
 }
 
 // The census compares the copy with the move in mind: a domain the test
