@@ -34,10 +34,19 @@ void AttachForCensus(db::Connection& connection, const TDatabase& side, TCharact
 }
 
 // A database's default character set, in which its catalogue's NONE text
-// (exception messages, file and module names) was written; NONE when the
-// set is not one the program knows.
+// (exception messages, file and module names) was written.
 TCharacterSet DefaultTextCharset(db::Connection& database) {
   db::Transaction transaction(database, db::TransactionOptions::ReadOnlySnapshot());
+  return DefaultCharsetOf(transaction);
+}
+
+}  // namespace
+
+void SetBeforeCensusHook(std::function<void(db::Connection& target)> hook) {
+  BeforeCensusHook() = std::move(hook);
+}
+
+TCharacterSet DefaultCharsetOf(db::Transaction& transaction) {
   db::Statement statement(transaction);
   statement.SetSQL("select trim(RDB$CHARACTER_SET_NAME) from RDB$DATABASE");
   statement.Open();
@@ -46,12 +55,6 @@ TCharacterSet DefaultTextCharset(db::Connection& database) {
   } catch (const std::runtime_error&) {
     return TCharacterSet::csNONE;
   }
-}
-
-}  // namespace
-
-void SetBeforeCensusHook(std::function<void(db::Connection& target)> hook) {
-  BeforeCensusHook() = std::move(hook);
 }
 
 std::vector<std::string> TakeCensus(const CloneSettings& settings,

@@ -11,8 +11,8 @@
 // names, when it gives one).
 #pragma once
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,13 +20,19 @@
 
 #include "clone/clone_settings.h"
 #include "clone/console_log.h"
+#include "db/character_set.h"
 #include "metadata/nodes/charset_move.h"
 
 namespace tandelo {
 
 namespace db {
 class Connection;
-}
+class Transaction;
+}  // namespace db
+
+// The default character set of the database `transaction` reads; NONE for
+// one the program does not know.
+TCharacterSet DefaultCharsetOf(db::Transaction& transaction);
 
 // The census's lines, from fresh attachments: the catalogues compared, or
 // the row counts after pump-only. Raises when a side cannot be read.

@@ -114,19 +114,6 @@ int CharacterSetId(db::Transaction& transaction, std::string_view charset) {
   return statement.AsInt32(0);
 }
 
-// The default character set of the database `transaction` reads; NONE for
-// one the program does not know.
-TCharacterSet DefaultCharsetOf(db::Transaction& transaction) {
-  db::Statement statement(transaction);
-  statement.SetSQL("select trim(RDB$CHARACTER_SET_NAME) from RDB$DATABASE");
-  statement.Open();
-  try {
-    return statement.IsNull(0) ? TCharacterSet::csNONE : StrToCharacterSet(statement.AsString(0));
-  } catch (const std::runtime_error&) {
-    return TCharacterSet::csNONE;
-  }
-}
-
 // The kind of the step the run leaves out, for tests only
 // (LeaveOutKindForTests); empty: none.
 std::string& LeftOutKind() {

@@ -1,5 +1,7 @@
 #include "clone/console_log.h"
 
+#include <charconv>
+
 namespace tandelo {
 
 std::string FormatText(std::string_view format, std::initializer_list<TFormatArg> args) {
@@ -42,6 +44,15 @@ void TRunLog::Log(std::string_view text, TLogLevel level) {
 void TRunLog::LogFmt(std::string_view format, std::initializer_list<TFormatArg> args,
                      TLogLevel level) {
   if (verbose_) WriteMessage(FormatText(format, args), level);
+}
+
+void TRunLog::WriteProgress(int64_t rows) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, rows);
+  console_.out << "    ";
+  console_.out.write(digits, result.ptr - digits);
+  console_.out << " records\r";
+  console_.out.flush();
 }
 
 }  // namespace tandelo

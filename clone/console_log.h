@@ -43,6 +43,10 @@ class TRunLog {
   // Standard output, for the texts that do not depend on Verbose (the
   // pump's progress lines).
   std::ostream& Out() { return console_.out; }
+  // "    25000 records" and a carriage return alone on standard output, so
+  // that the next one overwrites it on a terminal; flushed at once, as it
+  // reports progress.
+  void WriteProgress(int64_t rows);
 
  private:
   Console console_;

@@ -1,7 +1,6 @@
 #include "clone/data_pump.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -52,17 +51,6 @@ bool StopsTheRun(const std::exception_ptr& error) {
   } catch (...) {
     return false;
   }
-}
-
-// "    25000 records" and a carriage return alone, so that the next one
-// overwrites it on a terminal; flushed at once, as it reports progress.
-void WriteProgress(std::ostream& out, int32_t rows) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, rows);
-  out << "    ";
-  out.write(digits, result.ptr - digits);
-  out << " records\r";
-  out.flush();
 }
 
 // The failed-row report's view of a table's result.
@@ -275,7 +263,7 @@ void TPump::CommitWhenDue(TTableCounts& counts) {
   if (!failsafe_ && counts.rows % commit_every_ != 0) return;
   target_transaction_.Commit();
   Committed(counts);
-  WriteProgress(log_.Out(), counts.rows);
+  log_.WriteProgress(counts.rows);
   counts.progress_shown = true;
 }
 
@@ -427,7 +415,7 @@ void TPump::WriteRows(const WriteStatement& write_statement,
     try {
       target_transaction_.Commit();
       Committed(counts);
-      WriteProgress(log_.Out(), counts.rows);
+      log_.WriteProgress(counts.rows);
     } catch (const EDatabaseError& error) {
       if (EndsThePump(error)) throw;
       ReportFailedRow(log_, error, source_, report_columns_, counts.uncommitted);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -183,16 +182,6 @@ class TSide {
 // key, or every column), or in groups of rows whose ordered columns are
 // equal, compared as multisets by the digests of their other columns.
 enum class TMatch { kRowByRow, kGroups };
-
-// "    25000 records" and a carriage return alone, as a copy shows it.
-void WriteProgress(std::ostream& out, int64_t rows) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, rows);
-  out << "    ";
-  out.write(digits, result.ptr - digits);
-  out << " records\r";
-  out.flush();
-}
 
 class TTableComparison {
  public:
@@ -494,13 +483,13 @@ int64_t TTableComparison::Run(TSide& source, TSide& copy, TRunLog& log) {
       copy.Next();
     }
     if (log.Verbose() && source.Rows() / kProgressEvery != before / kProgressEvery)
-      WriteProgress(log.Out(), source.Rows());
+      log.WriteProgress(source.Rows());
   }
   if (differences_ > shown_limit_)
     report_(std::string(kPrefix) + "Table " + table_ + ": " +
             std::to_string(differences_ - shown_limit_) + " more difference(s)");
   if (log.Verbose()) {
-    WriteProgress(log.Out(), source.Rows());
+    log.WriteProgress(source.Rows());
     log.Out() << "\r\n";
     log.Out().flush();
   }
