@@ -509,7 +509,8 @@ struct BatchWriter::State {
   }
   void InitializeBatch(Batch& batch);
   // Makes ready what writes `rows` rows at once: the block of that many rows
-  // (returned), or the batch interface's statement.
+  // (returned), or the batch interface's statement. A block the target
+  // cannot prepare raises and ends the blocks of this writer.
   RawInsert* Ready(int rows);
   // Writes the rows of `batch` with `block`, or through the batch interface.
   void Write(Batch& batch, RawInsert* block);
@@ -613,7 +614,12 @@ RawInsert* BatchWriter::State::Ready(int rows) {
   auto found = blocks.find(rows);
   if (found != blocks.end()) return found->second.get();
   auto block = std::make_unique<RawInsert>(target);
-  block->Prepare(transaction, BlockText(statement, rows));
+  try {
+    block->Prepare(transaction, BlockText(statement, rows));
+  } catch (const EDatabaseError&) {
+    batches_refused = true;
+    throw;
+  }
   return blocks.emplace(rows, std::move(block)).first->second.get();
 }
 
@@ -801,13 +807,7 @@ void BatchWriter::Send() {
   s.RequireOnlyUnsentRows("Send");
   Batch& batch = s.Filling();
   if (batch.rows < 2) throw std::logic_error("BatchWriter::Send: fewer than two rows");
-  RawInsert* block = nullptr;
-  try {
-    block = s.Ready(batch.rows);
-  } catch (const EDatabaseError&) {
-    s.batches_refused = true;
-    throw;
-  }
+  RawInsert* const block = s.Ready(batch.rows);
   s.background.Start([&s, &batch, block] { s.Write(batch, block); });
   s.in_flight = true;
   s.filling = 1 - s.filling;
@@ -837,13 +837,7 @@ void BatchWriter::WritePending() {
     State::Empty(batch);
     return;
   }
-  RawInsert* block = nullptr;
-  try {
-    block = s.Ready(batch.rows);
-  } catch (const EDatabaseError&) {
-    s.batches_refused = true;
-    throw;
-  }
+  RawInsert* const block = s.Ready(batch.rows);
   try {
     s.Write(batch, block);
   } catch (const EDatabaseError&) {

@@ -17,7 +17,6 @@
 #include "clone/census_step.h"
 #include "clone/clone_run.h"
 #include "db/connection.h"
-#include "db/transaction.h"
 #include "metadata/census/census.h"
 #include "metadata/kinds/object_kinds.h"
 #include "tests/support/test_support.h"
@@ -25,8 +24,9 @@
 namespace tandelo {
 namespace {
 
-using test::RunTandelo;
+using test::ExecuteAndCommit;
 using test::Lines;
+using test::RunTandelo;
 using test::SortedLines;
 using test::TempDir;
 
@@ -96,12 +96,6 @@ alter table CUSTOMER add CODE_CI computed by (CODE),
 create table GAPPED (A integer, B integer, C integer);
 alter table GAPPED drop B;
 )";
-
-void Execute(db::Connection& connection, const std::string& sql) {
-  db::Transaction transaction(connection, db::TransactionOptions::ReadCommittedWrite());
-  db::ExecuteImmediate(transaction, sql);
-  transaction.Commit();
-}
 
 class CensusTest : public ::testing::Test {
  protected:
@@ -215,7 +209,7 @@ TEST_F(CensusTest, EveryKindChangedOnTheCopyIsReported) {
        {"Census: Mapping M_ANY is in the copy only"}},
   };
   SetBeforeCensusHook([&changes](db::Connection& target) {
-    for (const KindChange& change : changes) Execute(target, change.sql);
+    for (const KindChange& change : changes) ExecuteAndCommit(target, change.sql);
   });
 
   EXPECT_FALSE(Run());
@@ -237,7 +231,7 @@ TEST_F(CensusTest, PumpOnlyComparesRowCountsTableByTable) {
                                     "insert into A values (3);\ninsert into B values (1);\n");
   test::CreateDatabase(target_, schema);
   SetBeforeCensusHook(
-      [](db::Connection& target) { Execute(target, "delete from A where ID = 2"); });
+      [](db::Connection& target) { ExecuteAndCommit(target, "delete from A where ID = 2"); });
 
   EXPECT_FALSE(Run(/*pump_only=*/true));
   EXPECT_EQ(err_.str(),
@@ -251,7 +245,9 @@ TEST_F(CensusTest, VerifyRowsFindsAValueTheCensusCannotSee) {
                        "create table A (ID integer not null primary key, S varchar(5));\n"
                        "insert into A values (1, 'a');\ninsert into A values (2, 'b');\n");
   SetBeforeCensusHook(
-      [](db::Connection& target) { Execute(target, "update A set S = 'c' where ID = 2"); });
+      [](db::Connection& target) {
+        ExecuteAndCommit(target, "update A set S = 'c' where ID = 2");
+      });
 
   EXPECT_TRUE(Run()) << err_.str();
   EXPECT_EQ(err_.str(), "");

@@ -25,7 +25,6 @@
 #include "clone/census_step.h"
 #include "clone/clone_run.h"
 #include "db/connection.h"
-#include "db/transaction.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
 
@@ -109,12 +108,6 @@ set list on;
 select ID, NAME from T_ALWAYS order by ID;
 select ID, X from T_DEFAULT order by ID;
 )";
-
-void Execute(db::Connection& connection, const std::string& sql) {
-  db::Transaction transaction(connection, db::TransactionOptions::ReadCommittedWrite());
-  db::ExecuteImmediate(transaction, sql);
-  transaction.Commit();
-}
 
 class Fb4ObjectsTest : public ::testing::Test {
  protected:
@@ -374,7 +367,7 @@ TEST_F(Fb4ObjectsTest, TheCensusNamesEachObjectBrokenOnTheCopy) {
       "Census: Publication table T_LOG in RDB$DEFAULT is missing in the copy"};
   LeaveOutKindForTests("publication");
   SetBeforeCensusHook([&changes](db::Connection& target) {
-    for (const Change& change : changes) Execute(target, change.sql);
+    for (const Change& change : changes) ExecuteAndCommit(target, change.sql);
   });
   CloneSettings settings;
   settings.SourceDatabase = {source_, "SYSDBA", fb4_->password};

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "db/client_version.h"
+#include "db/transaction.h"
 
 namespace tandelo::test {
 namespace {
@@ -286,6 +287,12 @@ std::string Firebird4::Isql(const std::string& database, const std::string& scri
   EXPECT_EQ(result.exit_code, 0) << "isql failed:\n" << result.err << "\nscript:\n" << script;
   EXPECT_EQ(result.err, "") << "isql reported:\n" << result.err;
   return result.out;
+}
+
+void ExecuteAndCommit(db::Connection& connection, const std::string& sql) {
+  db::Transaction transaction(connection, db::TransactionOptions::ReadCommittedWrite());
+  db::ExecuteImmediate(transaction, sql);
+  transaction.Commit();
 }
 
 void CreateEmployeeDatabase(const std::string& path, const std::string& password,

@@ -141,6 +141,10 @@ T ByEngineVersion(T fb3, T fb4) {
   return FirebirdMajorVersion() >= 4 ? fb4 : fb3;
 }
 
+// Executes `sql` through `connection` in a transaction of its own, and
+// commits it.
+void ExecuteAndCommit(db::Connection& connection, const std::string& sql);
+
 // A throwaway database made by `script` (file `file` in `dir`), attached in
 // UTF8 as SYSDBA on the embedded engine.
 class AttachedDatabase {
