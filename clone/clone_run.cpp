@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "clone/catalogue_statistics.h"
 #include "clone/census_step.h"
 #include "clone/console_log.h"
 #include "clone/data_pump.h"
@@ -1088,6 +1089,11 @@ void CloneRun::RunStage(TKindStage stage) {
     std::vector<const TKindStatement*> executed;
     for (const TKindStatement& statement : statements)
       if (!statement.script_only) executed.push_back(&statement);
+    // An existing target's statistics are its owner's.
+    if (target_created_ && executed.size() >= kStatementsOfAMeasuredStep) {
+      CheckInterruption();
+      MeasureCatalogue(*target_);
+    }
     if (const int attachments = step.parallel ? StatementAttachments() : 1;
         attachments > 1 && executed.size() > 1) {
       ExecuteStepAtOnce(step, executed, attachments);

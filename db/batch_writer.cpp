@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -114,6 +116,21 @@ Descriptor AllocateDescriptor(size_t vars) {
   const size_t count = std::max<size_t>(vars, 1);
   auto* descriptor = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count)));
   if (descriptor == nullptr) throw std::bad_alloc();
+  descriptor->version = SQLDA_VERSION1;
+  descriptor->sqln = static_cast<ISC_SHORT>(count);
+  descriptor->sqld = static_cast<ISC_SHORT>(count);
+  return Descriptor(descriptor);
+}
+
+// A descriptor of `vars` variables left as they come from the allocator
+// but for its header: a batch's cells are made ready row by row, as rows
+// come (BatchWriter::State::ReadyRow), so that a table of a few rows does
+// not pay for a batch of hundreds.
+Descriptor AllocateCells(size_t vars) {
+  const size_t count = std::max<size_t>(vars, 1);
+  auto* descriptor = static_cast<XSQLDA*>(std::malloc(XSQLDA_LENGTH(count)));
+  if (descriptor == nullptr) throw std::bad_alloc();
+  std::memset(descriptor, 0, offsetof(XSQLDA, sqlvar));
   descriptor->version = SQLDA_VERSION1;
   descriptor->sqln = static_cast<ISC_SHORT>(count);
   descriptor->sqld = static_cast<ISC_SHORT>(count);
@@ -493,10 +510,13 @@ struct Batch {
   // The first rows known to be on the target: those before the row a batch
   // of the batch interface stopped at.
   int written = 0;
+  // The rows whose cells, values and null flags are ready: the first rows
+  // added since the batch was made, kept as it is emptied.
+  int ready = 0;
   // Row r's values and null flags start at data[r * stride], as the
   // writer's layout places them: a block's own, or the messages of the
   // batch interface.
-  std::vector<char> data;
+  std::unique_ptr<char[]> data;
   std::vector<short> source_nulls;  // as read, for ShowRow
   // Per row and blob slot: the source identifier, whether the blob went to
   // the target as a blob of its own and its identifier there, and the
@@ -504,7 +524,7 @@ struct Batch {
   std::vector<QuadId> source_ids;
   std::vector<char> streamed;
   std::vector<QuadId> target_ids;
-  std::vector<char> inline_bytes;
+  std::unique_ptr<char[]> inline_bytes;  // written before they are read
   std::vector<char> stale;  // per row: its streamed blobs are gone
   std::vector<char> message;  // a store request's message
   // capacity * columns cells: row r's as the one-row statement (and a
@@ -530,10 +550,10 @@ struct BatchWriter::State {
   }
   size_t BlobIndex(int row, int slot) const { return static_cast<size_t>(row) * blob_count + slot; }
   char* InlineArea(Batch& batch, int row, int slot) {
-    return batch.inline_bytes.data() + BlobIndex(row, slot) * kInlineStride;
+    return batch.inline_bytes.get() + BlobIndex(row, slot) * kInlineStride;
   }
   char* Message(Batch& batch, int row) {
-    return batch.data.data() + static_cast<size_t>(row) * layout.stride;
+    return batch.data.get() + static_cast<size_t>(row) * layout.stride;
   }
   void SetBlobId(Batch& batch, const XSQLVAR& source, int row, int column, const QuadId& id) {
     XSQLVAR& cell = Cell(batch, row, column);
@@ -546,6 +566,10 @@ struct BatchWriter::State {
     cell.sqldata = reinterpret_cast<char*>(&target_id);
   }
   void InitializeBatch(Batch& batch);
+  // Makes row `row` of `batch` ready: its values and null flags zeroed and
+  // its cells the source's columns, nullable, pointing at its place; Add
+  // changes only blob cells.
+  void ReadyRow(Batch& batch, int row);
   // Makes ready what writes `rows` rows at once: the block of that many rows
   // (returned), or the batch interface's statement. A block the target
   // cannot prepare raises and ends the blocks of this writer.
@@ -628,31 +652,36 @@ struct BatchWriter::State {
 };
 
 void BatchWriter::State::InitializeBatch(Batch& batch) {
-  const XSQLDA& row = Row(query);
   const size_t cap = static_cast<size_t>(capacity);
   const size_t count = static_cast<size_t>(columns);
-  batch.data.assign(cap * layout.stride + 8, 0);
+  const size_t data_size = cap * layout.stride + 8;
+  batch.ready = 0;
+  batch.data = std::make_unique_for_overwrite<char[]>(data_size);
+  std::memset(batch.data.get() + data_size - 8, 0, 8);
   batch.source_nulls.assign(cap * count, 0);
   batch.source_ids.assign(cap * blob_count, QuadId{});
   batch.streamed.assign(cap * blob_count, 0);
   batch.target_ids.assign(cap * blob_count, QuadId{});
-  batch.inline_bytes.assign(cap * blob_count * kInlineStride, 0);
+  batch.inline_bytes = std::make_unique_for_overwrite<char[]>(cap * blob_count * kInlineStride);
   batch.stale.assign(cap, 0);
-  // Every cell starts as the source's column, nullable, pointing at its
-  // row's place; Add changes only blob cells.
-  batch.cells = AllocateDescriptor(cap * count);
-  for (int r = 0; r < capacity; ++r)
-    for (int c = 0; c < columns; ++c) {
-      XSQLVAR& cell = Cell(batch, r, c);
-      const XSQLVAR& source = row.sqlvar[c];
-      char* message = Message(batch, r);
-      cell.sqltype = static_cast<short>(source.sqltype | 1);
-      cell.sqlscale = source.sqlscale;
-      cell.sqlsubtype = source.sqlsubtype;
-      cell.sqllen = source.sqllen;
-      cell.sqldata = message + layout.offsets[static_cast<size_t>(c)];
-      cell.sqlind = reinterpret_cast<short*>(message + layout.null_offsets[static_cast<size_t>(c)]);
-    }
+  batch.cells = AllocateCells(cap * count);
+}
+
+void BatchWriter::State::ReadyRow(Batch& batch, int row) {
+  const XSQLDA& source_row = Row(query);
+  char* message = Message(batch, row);
+  std::memset(message, 0, layout.stride);
+  for (int c = 0; c < columns; ++c) {
+    XSQLVAR& cell = Cell(batch, row, c);
+    const XSQLVAR& source = source_row.sqlvar[c];
+    std::memset(&cell, 0, sizeof cell);
+    cell.sqltype = static_cast<short>(source.sqltype | 1);
+    cell.sqlscale = source.sqlscale;
+    cell.sqlsubtype = source.sqlsubtype;
+    cell.sqllen = source.sqllen;
+    cell.sqldata = message + layout.offsets[static_cast<size_t>(c)];
+    cell.sqlind = reinterpret_cast<short*>(message + layout.null_offsets[static_cast<size_t>(c)]);
+  }
 }
 
 RawInsert* BatchWriter::State::Ready(int rows) {
@@ -764,7 +793,7 @@ void BatchWriter::State::Write(Batch& batch, RawInsert* block) {
           interface->AddBlob(status, area + 2, used, place);
         }
       }
-    interface->Execute(status, transaction, batch.data.data(), batch.rows, batch.written);
+    interface->Execute(status, transaction, batch.data.get(), batch.rows, batch.written);
   } catch (const EDatabaseError&) {
     // What the batch holds and did not execute goes, so that the next
     // batch starts empty.
@@ -858,6 +887,10 @@ void BatchWriter::Add(const std::function<void()>& between_segments) {
   XSQLDA& row = Row(s.query);
   const int r = batch.rows;
   const size_t columns = static_cast<size_t>(s.columns);
+  if (r == batch.ready) {
+    s.ReadyRow(batch, r);
+    ++batch.ready;
+  }
   for (int c = 0; c < s.columns; ++c) {
     const size_t index = static_cast<size_t>(r) * columns + static_cast<size_t>(c);
     const XSQLVAR& source = row.sqlvar[c];
