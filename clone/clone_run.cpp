@@ -548,9 +548,10 @@ CloneRun::Outcome CloneRun::Steps() {
       // and the target converts it from there.
       if (charset_move_ && charset_move_->From == "NONE" && !settings_.SourceEncoding.empty())
         source_query_->SetNoneTextAs(CharacterSetId(*source_transaction_, settings_.SourceEncoding));
-      PumpData(*target_, *target_transaction_, *source_query_, *source_transaction_, *schema_,
-               data_charset_, settings_.PumpOnly, settings_.CommitInterval, settings_.Failsafe,
-               log_, settings_.FailedRowLimit, pump_progress_, tables_without_rows_);
+      PumpData({*target_, *target_transaction_, *source_query_, *source_transaction_}, *schema_,
+               {settings_.PumpOnly, settings_.CommitInterval, settings_.Failsafe,
+                settings_.FailedRowLimit, tables_without_rows_},
+               log_, pump_progress_);
       if (inactive_triggers) inactive_triggers->Restore();
     } catch (...) {
       if (!pump_progress_.table.empty()) activity_ = "while copying table " + pump_progress_.table;

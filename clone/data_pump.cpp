@@ -101,20 +101,19 @@ std::vector<int> DeferredPositions(const TMetaTable& table,
 
 class TPump {
  public:
-  TPump(db::Connection& target, db::Transaction& target_transaction,
-        db::Statement& source, db::Transaction& source_transaction, int32_t commit_interval,
-        bool failsafe, int32_t failed_row_limit, TRunLog& log, TPumpProgress& progress,
-        const std::set<std::string>& tables_without_rows)
-      : target_(target),
-        target_transaction_(target_transaction),
-        source_(source, source_transaction),
+  TPump(const TPumpEnds& ends, const TPumpOptions& options, TRunLog& log,
+        TPumpProgress& progress)
+      : target_(ends.target),
+        target_transaction_(ends.target_transaction),
+        source_(ends.source_query, ends.source_transaction),
         // 0 would divide by zero; the absolute value of INT32_MIN needs 64 bits.
-        commit_every_(commit_interval == 0 ? 1 : std::llabs(int64_t{commit_interval})),
-        failsafe_(failsafe),
-        failed_row_limit_(failed_row_limit < 1 ? 1 : failed_row_limit),
+        commit_every_(options.commit_interval == 0 ? 1
+                                                   : std::llabs(int64_t{options.commit_interval})),
+        failsafe_(options.failsafe),
+        failed_row_limit_(options.failed_row_limit < 1 ? 1 : options.failed_row_limit),
         log_(log),
         progress_(progress),
-        tables_without_rows_(tables_without_rows) {}
+        tables_without_rows_(options.tables_without_rows) {}
 
   // Copies one table, leaving the columns at `deferred_positions` of its
   // SELECT empty; every failure inside it is reported and counted.
@@ -428,25 +427,20 @@ void TPump::WriteRows(const WriteStatement& write_statement,
 
 }  // namespace
 
-void PumpData(db::Connection& target, db::Transaction& target_transaction,
-              db::Statement& source_query, db::Transaction& source_transaction,
-              TMetaDatabase& schema, [[maybe_unused]] TCharacterSet transfer_charset,
-              bool pump_only, int32_t commit_interval, bool failsafe, TRunLog& log,
-              int32_t failed_row_limit, TPumpProgress& progress,
-              const std::set<std::string>& tables_without_rows) {
-  TPump pump(target, target_transaction, source_query, source_transaction, commit_interval,
-             failsafe, failed_row_limit, log, progress, tables_without_rows);
-  if (!pump_only) {
+void PumpData(const TPumpEnds& ends, TMetaDatabase& schema, const TPumpOptions& options,
+              TRunLog& log, TPumpProgress& progress) {
+  TPump pump(ends, options, log, progress);
+  if (!options.pump_only) {
     const int count = schema.TablesCount();
     for (int i = 0; i < count; ++i) pump.PumpTable(schema.Tables(i), {});
     return;
   }
-  pump.OverrideIdentitiesOf(TablesWithAlwaysIdentity(target));
+  pump.OverrideIdentitiesOf(TablesWithAlwaysIdentity(ends.target));
   // The target's foreign keys exist already, so referenced rows must be
   // there first; a cycle no deferred key breaks leaves here, before any
   // row is copied.
   const TPumpOrder order =
-      BuildPumpOrder(schema, ColumnsReadByOtherTablesChecks(source_transaction, schema));
+      BuildPumpOrder(schema, ColumnsReadByOtherTablesChecks(ends.source_transaction, schema));
   for (TMetaTable* table : order.tables)
     pump.PumpTable(*table, DeferredPositions(*table, order.deferred),
                    ParentFirstKey(order, *table));

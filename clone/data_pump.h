@@ -33,8 +33,6 @@
 #include <set>
 #include <string>
 
-#include "db/character_set.h"
-
 namespace tandelo {
 
 namespace db {
@@ -52,22 +50,33 @@ struct TPumpProgress {
   int64_t rows_committed = 0;     // rows committed, all tables together
 };
 
-// `source_query` runs in `source_transaction` and fetches blob and array
-// contents with every row. `transfer_charset` is the data character set of
-// the run, the one the source is attached in; the INSERT text goes through
-// `target`'s own encoding, which a full run sets to the same character set.
-// With `pump_only` the tables are taken in foreign-key order (the target's
-// keys exist already), otherwise in load order. A commit interval of 0 is
-// taken as 1; a negative one commits at multiples of its absolute value.
+// The two ends of the copy. `source_query` runs in `source_transaction`
+// and fetches blob and array contents with every row; the INSERT text goes
+// through `target`'s own encoding.
+struct TPumpEnds {
+  db::Connection& target;
+  db::Transaction& target_transaction;
+  db::Statement& source_query;
+  db::Transaction& source_transaction;
+};
+
+// What the run asks of the copy of the rows.
+struct TPumpOptions {
+  // The tables are taken in foreign-key order (the target's keys exist
+  // already), otherwise in load order.
+  bool pump_only = false;
+  // 0 is taken as 1; a negative interval commits at multiples of its
+  // absolute value.
+  int32_t commit_interval = 1;
+  bool failsafe = false;  // a commit after every row
+  int32_t failed_row_limit = 1;
+  // Tables left empty (catalogue names, unquoted).
+  std::set<std::string> tables_without_rows;
+};
+
 // Short blobs travel inside the statement; longer ones are streamed from
 // the source to the target segment by segment.
-// The tables named in `tables_without_rows` (catalogue names, unquoted) are
-// left empty.
-void PumpData(db::Connection& target, db::Transaction& target_transaction,
-              db::Statement& source_query, db::Transaction& source_transaction,
-              TMetaDatabase& schema, TCharacterSet transfer_charset, bool pump_only,
-              int32_t commit_interval, bool failsafe, TRunLog& log,
-              int32_t failed_row_limit, TPumpProgress& progress,
-              const std::set<std::string>& tables_without_rows = {});
+void PumpData(const TPumpEnds& ends, TMetaDatabase& schema, const TPumpOptions& options,
+              TRunLog& log, TPumpProgress& progress);
 
 }  // namespace tandelo

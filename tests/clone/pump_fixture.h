@@ -81,9 +81,10 @@ class PumpTest : public ::testing::Test {
     TMetaDatabase schema;
     schema.LoadFromDatabase(source_transaction);
     TRunLog log(Console{out_, err_}, options.verbose);
-    PumpData(target, target_transaction, source_query, source_transaction, schema,
-             options.charset, options.pump_only, options.commit_interval, options.failsafe,
-             log, options.failed_row_limit, progress_);
+    PumpData({target, target_transaction, source_query, source_transaction}, schema,
+             {options.pump_only, options.commit_interval, options.failsafe,
+              options.failed_row_limit, {}},
+             log, progress_);
     return log.ErrorCount();
   }
 
