@@ -935,6 +935,11 @@ void CloneRun::ExecuteAfterLine(const TKindStatement& statement) {
 
 int CloneRun::StatementAttachments() const {
   if (settings_.StatementAttachments > 0) return settings_.StatementAttachments;
+  // The engine in this process sorts each index in this process's memory,
+  // up to one limit for all its sorts: on two processors, building side by
+  // side took as long or longer, half as much processor time again and a
+  // peak of 87 MiB instead of 60 (an order-entry copy of 1.1 million rows).
+  if (target_->OpensInThisProcess()) return 1;
   const int processors = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(processors, 1, kMostStatementAttachments);
 }

@@ -42,7 +42,8 @@ struct CloneSettings {
   bool VerifyRows = false;       // a copy ends with the row comparison too
   // How many attachments of the target build the keys and indices of one
   // step at once (the steps of the kind table marked parallel); 0: one per
-  // processor, at most kMostStatementAttachments. 1 builds them one by one.
+  // processor, at most kMostStatementAttachments, through a server, and one
+  // for a target the engine in this process opens. 1 builds them one by one.
   // No option sets it: tests do.
   int32_t StatementAttachments = 0;
 };

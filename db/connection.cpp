@@ -192,6 +192,8 @@ void Connection::ReleaseDependents() {
   }
 }
 
+bool Connection::OpensInThisProcess() const { return !NamesServer(database_name_); }
+
 void Connection::Detach() {
   if (!Connected()) return;
   ReleaseDependents();

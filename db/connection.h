@@ -100,6 +100,10 @@ class Connection {
 
   // The connection string the connection was (or will be) opened with.
   const std::string& DatabaseName() const { return database_name_; }
+  // The connection string is a plain path, which the engine in this process
+  // opens (Attach goes through a server of this machine only when that
+  // engine cannot).
+  bool OpensInThisProcess() const;
   const std::string& UserName() const { return user_name_; }
   TCharacterSet CharacterSet() const { return codec_->charset(); }
 
