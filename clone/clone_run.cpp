@@ -269,6 +269,12 @@ class CloneRun {
   // typed unlike the source's (see there).
   void MatchViewColumns(const TKindStatement& statement);
   void RestoreForcedWrites();
+  // Lets go of the schema and of the run's attachments (kept as
+  // connections, which a stop may attach again to drop the target): the
+  // census reads both databases on attachments of its own, and the engine
+  // in this process frees what it held of the databases once their last
+  // attachment ends, what the copy's statements compiled included.
+  void LetGoBeforeCensus();
   void Release();
 
   const CloneSettings& settings_;
@@ -425,6 +431,16 @@ void CloneRun::RestoreForcedWrites() {
   }
 }
 
+void CloneRun::LetGoBeforeCensus() {
+  if (writes_deferred_) RestoreForcedWrites();
+  schema_.reset();
+  source_query_.reset();
+  source_transaction_.reset();
+  source_->Detach();
+  target_transaction_.reset();
+  target_->Detach();
+}
+
 void CloneRun::Release() {
   if (writes_deferred_) RestoreForcedWrites();
   schema_.reset();
@@ -567,7 +583,9 @@ CloneRun::Outcome CloneRun::Steps() {
   if (!settings_.PumpOnly) RunStage(TKindStage::kAfterRows);
   // A signal that came during the last statement is not lost either.
   CheckInterruption();
-  CloseWithCensus(settings_, log_, CopiedGeneratorValues(), charset_move_);
+  const std::map<std::string, std::string> generator_values = CopiedGeneratorValues();
+  LetGoBeforeCensus();
+  CloseWithCensus(settings_, log_, generator_values, charset_move_);
   if (settings_.VerifyRows) {
     Phase("\r\nCompare Rows");
     CloseWithRowComparison(settings_, log_);
