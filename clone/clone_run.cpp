@@ -436,9 +436,15 @@ void CloneRun::LetGoBeforeCensus() {
   schema_.reset();
   source_query_.reset();
   source_transaction_.reset();
-  source_->Detach();
   target_transaction_.reset();
-  target_->Detach();
+  for (db::Connection* connection : {source_.get(), target_.get()}) {
+    try {
+      connection->Detach();
+    } catch (const EDatabaseError&) {
+      // Detached all the same; the census attaches anew and reports what
+      // it cannot reach.
+    }
+  }
 }
 
 void CloneRun::Release() {
