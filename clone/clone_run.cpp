@@ -270,11 +270,13 @@ class CloneRun {
   void MatchViewColumns(const TKindStatement& statement);
   void RestoreForcedWrites();
   // Lets go of the schema and of the run's attachments (kept as
-  // connections, which a stop may attach again to drop the target): the
-  // census reads both databases on attachments of its own, and the engine
-  // in this process frees what it held of the databases once their last
-  // attachment ends, what the copy's statements compiled included.
-  void LetGoBeforeCensus();
+  // connections, which a stop may attach again to drop the target), the
+  // target's synchronous writes restored first: before the census, which
+  // reads both databases on attachments of its own (the engine in this
+  // process frees what it held of a database once its last attachment
+  // ends, what the copy's statements compiled included), and as the run
+  // ends (Release).
+  void LetGoOfDatabases();
   void Release();
 
   const CloneSettings& settings_;
@@ -299,8 +301,8 @@ class CloneRun {
   std::optional<TReadingServer> reading_server_;
   std::optional<TCharsetMove> charset_move_;  // -c into another default set
 
-  // Released in the order schema, query, source transaction, source,
-  // target transaction, target (see Release).
+  // Released in the order schema, query, source transaction, target
+  // transaction, source, target (see LetGoOfDatabases and Release).
   std::unique_ptr<db::Connection> source_ = std::make_unique<db::Connection>();
   std::unique_ptr<db::Connection> target_ = std::make_unique<db::Connection>();
   std::unique_ptr<TMetaDatabase> schema_;
@@ -431,16 +433,17 @@ void CloneRun::RestoreForcedWrites() {
   }
 }
 
-void CloneRun::LetGoBeforeCensus() {
+void CloneRun::LetGoOfDatabases() {
   if (writes_deferred_) RestoreForcedWrites();
   schema_.reset();
   source_query_.reset();
   source_transaction_.reset();
   target_transaction_.reset();
   for (db::Connection* connection : {source_.get(), target_.get()}) {
+    if (connection == nullptr) continue;  // released already
     try {
       connection->Detach();
-    } catch (const EDatabaseError&) {
+    } catch (const std::exception&) {
       // Detached all the same; the census attaches anew and reports what
       // it cannot reach.
     }
@@ -448,14 +451,10 @@ void CloneRun::LetGoBeforeCensus() {
 }
 
 void CloneRun::Release() {
-  if (writes_deferred_) RestoreForcedWrites();
-  schema_.reset();
+  LetGoOfDatabases();
   dialect1_names_.reset();
   reading_server_.reset();
-  source_query_.reset();
-  source_transaction_.reset();
   source_.reset();
-  target_transaction_.reset();
   target_.reset();
   if (log_.ErrorCount() > 0)
     log_.LogFmt("--- %d error(s) ! ---", {int64_t{log_.ErrorCount()}}, kError);
@@ -590,7 +589,7 @@ CloneRun::Outcome CloneRun::Steps() {
   // A signal that came during the last statement is not lost either.
   CheckInterruption();
   const std::map<std::string, std::string> generator_values = CopiedGeneratorValues();
-  LetGoBeforeCensus();
+  LetGoOfDatabases();
   CloseWithCensus(settings_, log_, generator_values, charset_move_);
   if (settings_.VerifyRows) {
     Phase("\r\nCompare Rows");

@@ -112,21 +112,12 @@ using Descriptor = std::unique_ptr<XSQLDA, FreeDescriptor>;
 XSQLDA& Row(Statement& query) { return *reinterpret_cast<XSQLDA*>(query.RowDescriptor()); }
 SqlDescriptor* Opaque(XSQLDA* descriptor) { return reinterpret_cast<SqlDescriptor*>(descriptor); }
 
-Descriptor AllocateDescriptor(size_t vars) {
-  const size_t count = std::max<size_t>(vars, 1);
-  auto* descriptor = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count)));
-  if (descriptor == nullptr) throw std::bad_alloc();
-  descriptor->version = SQLDA_VERSION1;
-  descriptor->sqln = static_cast<ISC_SHORT>(count);
-  descriptor->sqld = static_cast<ISC_SHORT>(count);
-  return Descriptor(descriptor);
-}
-
 // A descriptor of `vars` variables left as they come from the allocator
-// but for its header: a batch's cells are made ready row by row, as rows
-// come (BatchWriter::State::ReadyRow), so that a table of a few rows does
-// not pay for a batch of hundreds.
-Descriptor AllocateCells(size_t vars) {
+// but for its header: every variable is set before it is read (a batch's
+// cells row by row as rows come, BatchWriter::State::ReadyRow, so that a
+// table of a few rows does not pay for a batch of hundreds; the one-row
+// descriptor copied whole from a row's cells).
+Descriptor AllocateDescriptor(size_t vars) {
   const size_t count = std::max<size_t>(vars, 1);
   auto* descriptor = static_cast<XSQLDA*>(std::malloc(XSQLDA_LENGTH(count)));
   if (descriptor == nullptr) throw std::bad_alloc();
@@ -664,7 +655,7 @@ void BatchWriter::State::InitializeBatch(Batch& batch) {
   batch.target_ids.assign(cap * blob_count, QuadId{});
   batch.inline_bytes = std::make_unique_for_overwrite<char[]>(cap * blob_count * kInlineStride);
   batch.stale.assign(cap, 0);
-  batch.cells = AllocateCells(cap * count);
+  batch.cells = AllocateDescriptor(cap * count);
 }
 
 void BatchWriter::State::ReadyRow(Batch& batch, int row) {
