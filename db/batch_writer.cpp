@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,9 @@ constexpr size_t Align(size_t offset) { return (offset + 7) & ~size_t{7}; }
 // The room of a short blob's bytes: their length, then at most
 // kInlineBlobLimit of them.
 constexpr size_t kInlineStride = Align(BatchWriter::kInlineBlobLimit + 2);
+
+// The shortest a VARYING field of a store request's message holds, in bytes.
+constexpr size_t kNarrowestVarying = 32;
 
 short BaseType(const XSQLVAR& var) { return static_cast<short>(var.sqltype & ~1); }
 
@@ -634,6 +638,15 @@ struct BatchWriter::State {
   Stores stores = Stores::kNone;
   std::map<std::pair<int, size_t>, std::unique_ptr<StoreRequest>> store_requests;
   std::map<size_t, int> store_rows;  // by inline limit
+  // The store requests' columns: the reader's, but for a VARYING column's
+  // length in the message, which holds the longest value stored so far
+  // rounded up to a power of two (kNarrowestVarying bytes at least, the
+  // column's length at most). A message is as long as its fields, and the
+  // client library holds one to 64 KiB: a table of long VARCHARs holding
+  // short text would otherwise go a few rows a request, each a round trip
+  // to a server. Lengths only grow, so a table compiles a few requests.
+  Descriptor message_row;
+  void NarrowMessage(Batch& batch);
   // The target could not prepare a block (or make a batch): rows go one by
   // one from then on.
   bool batches_refused = false;
@@ -689,11 +702,45 @@ RawInsert* BatchWriter::State::Ready(int rows) {
   return blocks.emplace(rows, std::move(block)).first->second.get();
 }
 
+void BatchWriter::State::NarrowMessage(Batch& batch) {
+  const XSQLDA& source_row = Row(query);
+  if (!message_row) {
+    message_row = AllocateDescriptor(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      XSQLVAR& var = message_row->sqlvar[c];
+      var = source_row.sqlvar[c];
+      if (BaseType(var) == SQL_VARYING) var.sqllen = 0;
+    }
+  }
+  bool grew = false;
+  for (int c = 0; c < columns; ++c) {
+    XSQLVAR& var = message_row->sqlvar[c];
+    if (BaseType(var) != SQL_VARYING) continue;
+    size_t longest = 0;
+    for (int r = 0; r < batch.rows; ++r) {
+      const XSQLVAR& cell = Cell(batch, r, c);
+      if (*cell.sqlind >= 0) longest = std::max(longest, UsedSize(cell) - 2);
+    }
+    const auto declared = static_cast<unsigned short>(source_row.sqlvar[c].sqllen);
+    const size_t width =
+        std::min<size_t>(declared, StoreRequest::TextFieldLength(
+                                       var.sqlsubtype, std::bit_ceil(std::max(longest, kNarrowestVarying))));
+    if (width > static_cast<unsigned short>(var.sqllen)) {
+      var.sqllen = static_cast<ISC_SHORT>(width);
+      grew = true;
+    }
+  }
+  if (!grew) return;
+  // Requests of the former lengths are not needed again.
+  store_requests.clear();
+  store_rows.clear();
+}
+
 StoreRequest& BatchWriter::State::StoreFor(int rows, size_t inline_limit) {
   auto& request = store_requests[{rows, inline_limit}];
   if (!request) {
     auto made = std::make_unique<StoreRequest>(target);
-    made->Compile(transaction, statement.table, statement.columns, Opaque(&Row(query)), rows,
+    made->Compile(transaction, statement.table, statement.columns, Opaque(message_row.get()), rows,
                   inline_limit);
     request = std::move(made);
   }
@@ -711,13 +758,14 @@ void BatchWriter::State::Store(Batch& batch) {
         longest = std::max(longest, static_cast<size_t>(cell.sqllen));
     }
   const size_t limit = blob_count == 0 ? 0 : longest <= 256 ? 256 : longest <= 1024 ? 1024 : kInlineBlobLimit;
+  NarrowMessage(batch);
   int most = 1;
   if (stores == Stores::kManyRows) {
     auto found = store_rows.find(limit);
     if (found == store_rows.end())
       found = store_rows
                   .emplace(limit, StoreRequest::RowsWithin(statement.table, statement.columns,
-                                                           Opaque(&Row(query)), limit))
+                                                           Opaque(message_row.get()), limit))
                   .first;
     most = found->second;
   }

@@ -189,7 +189,7 @@ StoreRequest::Built StoreRequest::Build(std::string_view table,
       if (BaseType(var) != SQL_BLOB) continue;
       // The blob's bytes, in the blob's own character set (NONE for a
       // binary one).
-      const size_t text_length = inline_limit * MaxBytesPerCharacter(var.sqlscale);
+      const size_t text_length = TextFieldLength(var.sqlscale, inline_limit);
       auto [text, text_number] = add(text_length + 2, 2, [&] {
         types.Byte(blr_varying2);
         types.Word(static_cast<unsigned short>(var.sqlscale));
@@ -263,6 +263,10 @@ StoreRequest::Built StoreRequest::Build(std::string_view table,
   blr.Byte(blr_eoc);
   built.blr = blr.Bytes();
   return built;
+}
+
+size_t StoreRequest::TextFieldLength(short character_set, size_t bytes) {
+  return bytes * MaxBytesPerCharacter(character_set);
 }
 
 int StoreRequest::RowsWithin(std::string_view table, const std::vector<std::string>& columns,

@@ -52,6 +52,11 @@ class StoreRequest {
   static int RowsWithin(std::string_view table, const std::vector<std::string>& columns,
                         const SqlDescriptor* row, size_t inline_limit);
 
+  // The length of a text field of character set `character_set` that holds
+  // any `bytes` bytes: the engine lets a field hold only as many characters
+  // as its length allows at the set's widest character.
+  static size_t TextFieldLength(short character_set, size_t bytes);
+
   // The message's length, and where row r's column c sits in it: its value
   // and null flag (a blob's identifier), and a blob column's string and its
   // null flag (-1 for other columns).

@@ -308,5 +308,81 @@ INSTANTIATE_TEST_SUITE_P(TransferCharsets, PumpBlobCharsetTest,
                            return std::string(CharacterSetName(info.param));
                          });
 
+// VARCHARs of many lengths and character sets: short text for the first
+// batches, then text up to each column's length in one-, two-, three- and
+// four-byte characters, then short text again, and text that only OCTETS
+// can hold. The writer sizes its messages by the text it has seen, so every
+// row must still arrive as it was, whatever the connections' set.
+class PumpVaryingTextTest : public test::PumpTest,
+                            public ::testing::WithParamInterface<TCharacterSet> {};
+
+TEST_P(PumpVaryingTextTest, TextOfEveryLengthArrivesAsItWas) {
+  const std::string table =
+      "create table TEXTS (ID integer not null primary key,\n"
+      "  T varchar(500) character set UTF8, W varchar(40) character set WIN1252,\n"
+      "  O varchar(16) character set OCTETS, N varchar(3) character set UTF8);\n";
+  // Row i: lengths 0 to 8 up to row 600, then up to each column's length,
+  // then short again past row 1200; the character cycles through
+  // 'a', 'é', '€' and '𝄞'.
+  test::CreateDatabase(source_path_,
+                       table +
+                           "set term ^;\n"
+                           "execute block as declare i integer = 1; declare n integer;\n"
+                           "  declare c varchar(1) character set UTF8; begin\n"
+                           "  while (i <= 1500) do begin\n"
+                           "    n = iif(i <= 600 or i > 1200, mod(i, 9), mod(i * 37, 501));\n"
+                           "    c = decode(mod(i, 4), 0, 'a', 1, _utf8 'é', 2, _utf8 '€', _utf8 '𝄞');\n"
+                           "    insert into TEXTS values (:i, rpad(_utf8 '', :n, :c),\n"
+                           "      rpad(_utf8 '', minvalue(:n, 40), iif(mod(:i, 2) = 0, _utf8 'é', 'z')),\n"
+                           "      iif(mod(:i, 5) = 0, null, rpad(_octets '', minvalue(:n, 16), x'00')),\n"
+                           "      iif(mod(:i, 3) = 0, null, rpad(_utf8 '', minvalue(:n, 3), :c)));\n"
+                           "    i = i + 1; end\n"
+                           "end^\n"
+                           "set term ;^\n"
+                           "insert into TEXTS values (0, rpad(_utf8 '', 500, _utf8 '𝄞'), rpad(_utf8 '', 40, _utf8 'é'),\n"
+                           "  rpad(_octets '', 16, x'FF'), _utf8 '𝄞𝄞𝄞');\n",
+                       "UTF8");
+  // A few rows note how they came: "row" when the one-row INSERT was
+  // running, as it does when the target refused their batch.
+  test::CreateDatabase(target_path_,
+                       table +
+                           "alter table TEXTS add HOW varchar(5);\n"
+                           "set term ^;\n"
+                           "create trigger TEXTS_HOW for TEXTS before insert as begin\n"
+                           "  if (new.ID in (0, 5, 700, 1400)) then new.HOW =\n"
+                           "    iif(exists(select * from MON$STATEMENTS\n"
+                           "      where MON$ATTACHMENT_ID = current_connection and MON$STATE = 1\n"
+                           "        and MON$SQL_TEXT starting with 'INSERT'), 'row', 'batch');\n"
+                           "end^\n"
+                           "set term ;^\n",
+                       "UTF8");
+  test::PumpOptions options;
+  options.charset = GetParam();
+  options.pump_only = true;
+  EXPECT_EQ(Pump(options), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  const std::string rows =
+      "select ID, T, octet_length(T), W, octet_length(W), O, octet_length(O), N from TEXTS "
+      "order by ID";
+  const Strings source = SourceRows(rows);
+  ASSERT_EQ(source.size(), 1501u);
+  EXPECT_EQ(TargetRows(rows), source);
+  // Firebird 4's batch interface runs the one-row INSERT for every row.
+  db::Connection target;
+  target.SetDatabaseName(target_path_);
+  target.SetUserName("SYSDBA");
+  target.Attach();
+  if (!db::BatchWriter::TakesBatchInterface(target)) {
+    EXPECT_THAT(TargetRows("select ID, HOW from TEXTS where HOW is not null order by ID"),
+                ElementsAre("0|batch", "5|batch", "700|batch", "1400|batch"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TransferCharsets, PumpVaryingTextTest,
+                         ::testing::Values(TCharacterSet::csNONE, TCharacterSet::csUTF8),
+                         [](const ::testing::TestParamInfo<TCharacterSet>& info) {
+                           return std::string(CharacterSetName(info.param));
+                         });
+
 }  // namespace
 }  // namespace tandelo
