@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -721,10 +720,10 @@ void BatchWriter::State::NarrowMessage(Batch& batch) {
       const XSQLVAR& cell = Cell(batch, r, c);
       if (*cell.sqlind >= 0) longest = std::max(longest, UsedSize(cell) - 2);
     }
-    const auto declared = static_cast<unsigned short>(source_row.sqlvar[c].sqllen);
-    const size_t width =
-        std::min<size_t>(declared, StoreRequest::TextFieldLength(
-                                       var.sqlsubtype, std::bit_ceil(std::max(longest, kNarrowestVarying))));
+    const size_t declared = static_cast<unsigned short>(source_row.sqlvar[c].sqllen);
+    const size_t holding = StoreRequest::TextFieldLength(
+        var.sqlsubtype, std::bit_ceil(std::max(longest, kNarrowestVarying)));
+    const size_t width = std::min(declared, holding);
     if (width > static_cast<unsigned short>(var.sqllen)) {
       var.sqllen = static_cast<ISC_SHORT>(width);
       grew = true;
@@ -740,8 +739,8 @@ StoreRequest& BatchWriter::State::StoreFor(int rows, size_t inline_limit) {
   auto& request = store_requests[{rows, inline_limit}];
   if (!request) {
     auto made = std::make_unique<StoreRequest>(target);
-    made->Compile(transaction, statement.table, statement.columns, Opaque(message_row.get()), rows,
-                  inline_limit);
+    made->Compile(transaction, statement.table, statement.columns, Opaque(message_row.get()),
+                  rows, inline_limit);
     request = std::move(made);
   }
   return *request;

@@ -324,24 +324,23 @@ TEST_P(PumpVaryingTextTest, TextOfEveryLengthArrivesAsItWas) {
   // Row i: lengths 0 to 8 up to row 600, then up to each column's length,
   // then short again past row 1200; the character cycles through
   // 'a', 'é', '€' and '𝄞'.
-  test::CreateDatabase(source_path_,
-                       table +
-                           "set term ^;\n"
-                           "execute block as declare i integer = 1; declare n integer;\n"
-                           "  declare c varchar(1) character set UTF8; begin\n"
-                           "  while (i <= 1500) do begin\n"
-                           "    n = iif(i <= 600 or i > 1200, mod(i, 9), mod(i * 37, 501));\n"
-                           "    c = decode(mod(i, 4), 0, 'a', 1, _utf8 'é', 2, _utf8 '€', _utf8 '𝄞');\n"
-                           "    insert into TEXTS values (:i, rpad(_utf8 '', :n, :c),\n"
-                           "      rpad(_utf8 '', minvalue(:n, 40), iif(mod(:i, 2) = 0, _utf8 'é', 'z')),\n"
-                           "      iif(mod(:i, 5) = 0, null, rpad(_octets '', minvalue(:n, 16), x'00')),\n"
-                           "      iif(mod(:i, 3) = 0, null, rpad(_utf8 '', minvalue(:n, 3), :c)));\n"
-                           "    i = i + 1; end\n"
-                           "end^\n"
-                           "set term ;^\n"
-                           "insert into TEXTS values (0, rpad(_utf8 '', 500, _utf8 '𝄞'), rpad(_utf8 '', 40, _utf8 'é'),\n"
-                           "  rpad(_octets '', 16, x'FF'), _utf8 '𝄞𝄞𝄞');\n",
-                       "UTF8");
+  const std::string rows_script =
+      "set term ^;\n"
+      "execute block as declare i integer = 1; declare n integer;\n"
+      "  declare c varchar(1) character set UTF8; begin\n"
+      "  while (i <= 1500) do begin\n"
+      "    n = iif(i <= 600 or i > 1200, mod(i, 9), mod(i * 37, 501));\n"
+      "    c = decode(mod(i, 4), 0, 'a', 1, _utf8 'é', 2, _utf8 '€', _utf8 '𝄞');\n"
+      "    insert into TEXTS values (:i, rpad(_utf8 '', :n, :c),\n"
+      "      rpad(_utf8 '', minvalue(:n, 40), iif(mod(:i, 2) = 0, _utf8 'é', 'z')),\n"
+      "      iif(mod(:i, 5) = 0, null, rpad(_octets '', minvalue(:n, 16), x'00')),\n"
+      "      iif(mod(:i, 3) = 0, null, rpad(_utf8 '', minvalue(:n, 3), :c)));\n"
+      "    i = i + 1; end\n"
+      "end^\n"
+      "set term ;^\n"
+      "insert into TEXTS values (0, rpad(_utf8 '', 500, _utf8 '𝄞'),\n"
+      "  rpad(_utf8 '', 40, _utf8 'é'), rpad(_octets '', 16, x'FF'), _utf8 '𝄞𝄞𝄞');\n";
+  test::CreateDatabase(source_path_, table + rows_script, "UTF8");
   // A few rows note how they came: "row" when the one-row INSERT was
   // running, as it does when the target refused their batch.
   test::CreateDatabase(target_path_,
