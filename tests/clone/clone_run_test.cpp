@@ -10,6 +10,7 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo {
 namespace {
@@ -266,7 +267,7 @@ TEST(CloneRunTest, SourceNamedAsTargetIsNeverHarmed) {
 
 TEST(CloneRunTest, TargetInUseIsNotDroppedAndTheFrenchReportSaysSo) {
   auto server = test::Server();
-  if (!server) GTEST_SKIP() << "no test server (run through scripts/test)";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kServer, server.has_value());
   TempDir dir;
   const std::string source = dir.File("source.fdb");
   test::CreateDatabase(source);

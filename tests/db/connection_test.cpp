@@ -10,6 +10,7 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::db {
 namespace {
@@ -210,7 +211,7 @@ TEST(ConnectionTest, FailedAttachesRaiseTheServerText) {
 
 TEST(ConnectionTest, WrongPasswordOnTheServerIsRefused) {
   auto server = test::Server();
-  if (!server) GTEST_SKIP() << "no test server (run through scripts/test)";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kServer, server.has_value());
   Connection connection;
   connection.SetDatabaseName(server->Remote("db-wrong-password.fdb"));
   connection.SetUserName(server->user);
@@ -243,7 +244,7 @@ namespace {
 
 TEST(ConnectionTest, PlainUserAttachesEvenWhenTriggersCannotBeSkipped) {
   auto server = test::Server();
-  if (!server) GTEST_SKIP() << "no test server (run through scripts/test)";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kServer, server.has_value());
   const std::string database = server->Remote("plain-user.fdb");
   test::RunIsql("",
                 "create database '" + database + "' user '" + server->user + "' password '" +

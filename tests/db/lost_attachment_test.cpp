@@ -30,6 +30,7 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::db {
 namespace {
@@ -142,7 +143,7 @@ int ServerPort() {
 
 TEST(LostAttachmentTest, AKilledAttachmentIsLetGoWithoutWaitingOnTheServer) {
   const auto server = test::Server();
-  if (!server) GTEST_SKIP() << "no test server (run through scripts/test)";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kServer, server.has_value());
   // The call that learns that the attachment is gone, whichever it is.
   const struct {
     const char* label;

@@ -11,6 +11,7 @@
 #include "db/client_version.h"
 #include "db/database_error.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::db {
 namespace {
@@ -51,12 +52,15 @@ TEST(ServerVersionTest, AServerTellsItsOwnVersionUnderEverySpellingOfItsAddress)
     std::optional<test::TestServer> server;
     int major;
   };
-  std::optional<test::Firebird4> fb4 = test::Firebird4Server();
+  using test::TNeed;
   const Side sides[] = {{test::Server(), test::FirebirdMajorVersion()},
-                        {fb4 ? std::optional(fb4->server) : std::nullopt, 4}};
+                        {test::Fb3Server(), 3},
+                        {test::Fb4Server(), 4}};
+  const TNeed needs[] = {TNeed::kServer, TNeed::kFirebird3Server, TNeed::kFirebird4Server};
   int asked = 0;
-  for (const Side& side : sides) {
-    if (!side.server) continue;
+  for (size_t i = 0; i < std::size(sides); ++i) {
+    const Side& side = sides[i];
+    if (!test::Have(needs[i], side.server.has_value())) continue;
     const test::TestServer& server = *side.server;
     const std::string port = server.port.empty() ? "3050" : server.port;
     const std::string file = server.data_dir + "/no_such.fdb";
@@ -81,7 +85,7 @@ TEST(ServerVersionTest, AServerTellsItsOwnVersionUnderEverySpellingOfItsAddress)
           << error.what();
     }
   }
-  if (asked == 0) GTEST_SKIP() << "no test server configured";
+  if (asked == 0) GTEST_SKIP() << "every server was left out";
 }
 
 TEST(ServerVersionTest, AServerThatCannotBeReachedRaises) {

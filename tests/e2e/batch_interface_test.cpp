@@ -17,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "db/batch_writer.h"
+#include "db/client_version.h"
 #include "db/connection.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
@@ -85,7 +87,12 @@ struct Place {
 // Readable in test names and failure messages.
 void PrintTo(const Place& place, std::ostream* out) { *out << place.label; }
 
-const std::vector<Place> kPlaces = {{"Embedded", false}, {"Server", true}};
+// Firebird 4's client only: a build with Firebird 3's has no batch
+// interface, and no case of these suites.
+std::vector<Place> Places() {
+  if (db::BuiltClientMajorVersion() < 4 || db::ClientMajorVersion() < 4) return {};
+  return {{"Embedded", false}, {"Server", true}};
+}
 
 std::string PlaceName(const ::testing::TestParamInfo<Place>& info) { return info.param.label; }
 
@@ -93,14 +100,11 @@ std::string PlaceName(const ::testing::TestParamInfo<Place>& info) { return info
 // isql and tandelo on them.
 class BatchInterfaceTest {
  protected:
-  // False (and the reason in `skip`) when this place cannot be tested.
-  bool SetUpPlace(const Place& place, std::string& skip) {
+  // Whether this place can be tested: the server's, when it is there.
+  bool SetUpPlace(const Place& place) {
     if (place.server) {
       const std::optional<TestServer> server = Server();
-      if (!server) {
-        skip = "no test server configured";
-        return false;
-      }
+      if (!server) return false;
       password_ = server->password;
       files_.emplace(*server);
     }
@@ -144,12 +148,11 @@ class BatchInterfaceCopyTest : public BatchInterfaceTest,
                                public ::testing::TestWithParam<Place> {};
 
 TEST_P(BatchInterfaceCopyTest, EveryRowAndBlobArrivesByteForByte) {
-  std::string skip;
-  if (!SetUpPlace(GetParam(), skip)) GTEST_SKIP() << skip;
+  TANDELO_NEEDS(TNeed::kServer, SetUpPlace(GetParam()));
   const std::string source = Database("source.fdb");
   const std::string copy = Database("copy.fdb");
   Create(source, std::string(kTable) + ");\ncommit;\n" + Rows(2600, {}));
-  if (!TakesBatchInterface(source)) GTEST_SKIP() << "the target takes blocks";
+  ASSERT_TRUE(TakesBatchInterface(source));
 
   // The blobs are the lengths meant, around the longest that travels with
   // its row.
@@ -168,7 +171,8 @@ TEST_P(BatchInterfaceCopyTest, EveryRowAndBlobArrivesByteForByte) {
   EXPECT_EQ(Isql(copy, kEveryRow), rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, BatchInterfaceCopyTest, ::testing::ValuesIn(kPlaces), PlaceName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BatchInterfaceCopyTest);
+INSTANTIATE_TEST_SUITE_P(Places, BatchInterfaceCopyTest, ::testing::ValuesIn(Places()), PlaceName);
 
 // Rows the target refuses, by a check constraint or by a NAME longer than
 // its column (the engine converts that column's values, and the writer then
@@ -228,13 +232,12 @@ class BatchInterfaceRefusalTest
 
 TEST_P(BatchInterfaceRefusalTest, RefusedRowIsReportedWithItsValuesAndTheRestGoIn) {
   const auto& [place, c] = GetParam();
-  std::string skip;
-  if (!SetUpPlace(place, skip)) GTEST_SKIP() << skip;
+  TANDELO_NEEDS(TNeed::kServer, SetUpPlace(place));
   const std::string source = Database("source.fdb");
   const std::string batched = Database("batched.fdb");
   const std::string alone = Database("alone.fdb");
   Create(source, std::string(kTable) + ");\ncommit;\n" + Rows(c.rows, c.refused));
-  if (!TakesBatchInterface(source)) GTEST_SKIP() << "the target takes blocks";
+  ASSERT_TRUE(TakesBatchInterface(source));
   std::string target_table;
   if (c.by_length) {
     target_table = kTable;
@@ -271,9 +274,10 @@ TEST_P(BatchInterfaceRefusalTest, RefusedRowIsReportedWithItsValuesAndTheRestGoI
   EXPECT_EQ(Words(Isql(batched, kCommitGroups)), ExpectedGroups(c.rows, c.interval, c.refused));
 }
 
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BatchInterfaceRefusalTest);
 INSTANTIATE_TEST_SUITE_P(
     Refusals, BatchInterfaceRefusalTest,
-    ::testing::Combine(::testing::ValuesIn(kPlaces), ::testing::ValuesIn(kRefusals)),
+    ::testing::Combine(::testing::ValuesIn(Places()), ::testing::ValuesIn(kRefusals)),
     [](const ::testing::TestParamInfo<std::tuple<Place, RefusalCase>>& info) {
       return std::get<0>(info.param).label + "_" + std::get<1>(info.param).label;
     });

@@ -18,6 +18,7 @@
 #include "tests/e2e/e2e_sources.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
@@ -215,7 +216,7 @@ TEST_F(CompareModeTest, DifferencesPastTheLimitAreCounted) {
 // characters, every value as it was.
 TEST(CompareModeAcrossVersionsTest, AFirebird4CopyOfAFirebird3SourceIsEqual) {
   const std::optional<TestServer> fb4 = Fb4Server();
-  if (!fb4) GTEST_SKIP() << "no Firebird 4 server here (run scripts/test)";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird4Server, fb4.has_value());
   TempDir dir;
   std::string source = dir.File("source.fdb");
   std::string source_password;
@@ -223,7 +224,7 @@ TEST(CompareModeAcrossVersionsTest, AFirebird4CopyOfAFirebird3SourceIsEqual) {
   if (db::ClientMajorVersion() >= 4) {
     // Firebird 4's client: the Firebird 3 source lives on its server.
     const std::optional<TestServer> fb3 = Fb3Server();
-    if (!fb3) GTEST_SKIP() << "no Firebird 3 server here (run scripts/test)";
+    TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird3Server, fb3.has_value());
     fb3_files = std::make_unique<ServerFiles>(*fb3);
     source = fb3_files->Remote("compare_source.fdb");
     source_password = fb3->password;

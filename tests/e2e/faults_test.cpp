@@ -20,6 +20,7 @@
 #include "tests/e2e/e2e_sources.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
@@ -138,7 +139,7 @@ class ServerFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = Server();
-    if (!server_) GTEST_SKIP() << "no test server configured";
+    TANDELO_NEEDS(::tandelo::test::TNeed::kServer, server_.has_value());
     files_ = std::make_unique<ServerFiles>(*server_);
   }
 

@@ -27,6 +27,7 @@
 #include "db/connection.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
@@ -114,7 +115,7 @@ class Fb4ObjectsTest : public ::testing::Test {
   void SetUp() override {
     fb4_ = Fb4Server();
     isql4_ = Fb4Tool({"isql-fb"});
-    if (!fb4_ || !isql4_) GTEST_SKIP() << "no Firebird 4 server here (run scripts/test)";
+    TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird4Server, fb4_ && isql4_);
     files_ = std::make_unique<ServerFiles>(*fb4_);
     tools_.emplace(*fb4_);
     source_ = files_->Remote("fb4_objects_source.fdb");
@@ -206,7 +207,7 @@ TEST_F(Fb4ObjectsTest, CopyAndScriptsOntoFirebird4MatchGbaksCopy) {
 TEST_F(Fb4ObjectsTest, Firebird3TargetIsToldWhatItCannotHoldBeforeAnythingIsCreated) {
   BuildSource(kFirebird4Source);
   const std::optional<TestServer> fb3 = Fb3Server();
-  if (!fb3) GTEST_SKIP() << "no Firebird 3 server here (run scripts/test)";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird3Server, fb3.has_value());
   ServerFiles fb3_files(*fb3);
   const std::string target = fb3_files.Remote("fb4_objects_refused.fdb");
   const std::string script = dir_.File("schema.sql");
@@ -255,7 +256,7 @@ TEST_F(Fb4ObjectsTest, Firebird3TargetIsToldWhatItCannotHoldBeforeAnythingIsCrea
 // census finds the copy equal.
 TEST_F(Fb4ObjectsTest, WhatIsOnlyFirebird4sDefaultCopiesOntoFirebird3) {
   const std::optional<TestServer> fb3 = Fb3Server();
-  if (!fb3) GTEST_SKIP() << "no Firebird 3 server here (run scripts/test)";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird3Server, fb3.has_value());
   BuildSource(R"(
 create role R_PLAIN;
 grant R_PLAIN to user ANNE;

@@ -15,6 +15,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
@@ -49,10 +50,7 @@ class Fb4ServerCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = Fb4Server();
-    if (!server_ || !Fb4Tool({})) {
-      GTEST_SKIP() << "no Firebird 4 server configured (TANDELO_FB4_SERVER_PORT, "
-                      "TANDELO_FB4_SERVER_DIR, TANDELO_FB4_SERVER_PASSWORD, TANDELO_FB4_RUN)";
-    }
+    TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird4Server, server_ && Fb4Tool({}));
     files_.emplace(*server_);
     tools_.emplace(*server_);
   }

@@ -29,6 +29,7 @@
 #include "db/transaction.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
@@ -54,7 +55,7 @@ class Fb4TypesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = Fb4Server();
-    if (!server_ || !Fb4Tool({})) GTEST_SKIP() << kNoFirebird4;
+    TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird4Server, server_ && Fb4Tool({}));
     files_.emplace(*server_);
     tools_.emplace(*server_);
     source_ = files_->Remote("types_source.fdb");
@@ -275,7 +276,7 @@ TEST_F(Fb4TypesTest, EveryValueReadsAsTheServerWritesItInText) {
 // name: a source with them and no type Firebird 3 lacks is copied there.
 TEST_F(Fb4TypesTest, BinaryReachesFirebird3AsTextOfOctets) {
   const std::optional<TestServer> fb3 = Fb3Server();
-  if (!fb3) GTEST_SKIP() << "no Firebird 3 server here (run scripts/test)";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird3Server, fb3.has_value());
   const std::string schema = R"(
 create domain D_KEY as binary(2);
 create table T_BYTES (ID integer not null primary key, K D_KEY, BIN binary(4),
@@ -316,7 +317,7 @@ set term ;^
 // one line each, before anything is created there.
 TEST_F(Fb4TypesTest, Firebird3TargetIsToldEveryFieldItCannotHold) {
   const std::optional<TestServer> fb3 = Fb3Server();
-  if (!fb3) GTEST_SKIP() << "no Firebird 3 server here (run scripts/test)";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird3Server, fb3.has_value());
   ServerFiles fb3_files(*fb3);
   const std::string target = fb3_files.Remote("types_downgrade.fdb");
   const ProcessResult run =

@@ -16,6 +16,7 @@
 #include "db/client_version.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
@@ -66,7 +67,7 @@ class Firebird4TargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fb4_ = Firebird4Server();
-    if (!fb4_) GTEST_SKIP() << kNoFirebird4;
+    TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird4Server, fb4_.has_value());
     files_ = std::make_unique<ServerFiles>(fb4_->server);
   }
 
@@ -183,33 +184,32 @@ TEST_F(Firebird4TargetTest, PagesOf32KiBAreMadeByFirebird4Only) {
 }
 
 // What a run with -ps 32768 says when the target's server is Firebird 3, and
-// that it leaves an existing target as it was.
+// that it leaves an existing target as it was: on the Firebird 3 test
+// server, and on the embedded engine of a Firebird 3 build.
 TEST(Firebird3PageSizeTest, PagesOf32KiBAreRefusedBeforeTheTargetIsTouched) {
-  if (FirebirdMajorVersion() >= 4)
-    GTEST_SKIP() << "the embedded engine of this build is Firebird " << FirebirdMajorVersion()
-                 << ", which makes pages of 32 KiB";
+  const std::optional<TestServer> server = Fb3Server();
+  TANDELO_NEEDS(TNeed::kFirebird3Server, server.has_value());
   TempDir dir;
   const std::string source = dir.File("source.fdb");
   CreateDatabaseFromScript(source, "UTF8", "create table T (A integer);\n");
-  // An existing target on the embedded engine: its attachment tells the
-  // version.
-  const std::string existing = dir.File("existing.fdb");
-  CreateDatabaseFromScript(existing, "UTF8", "create table KEEP_ME (A integer);\n");
-  const DatabaseSnapshot before = TakeSnapshot(existing);
-  const std::string client = db::ClientVersion();
-  ASSERT_NE(client.find("Firebird 3."), std::string::npos) << "this build's client is " << client;
 
   struct Case {
     std::string target;
     std::string password;
   };
-  std::vector<Case> cases = {{existing, ""}, {dir.File("new.fdb"), ""}};
-  // A new target on the Firebird 3 test server: its services manager tells.
-  std::optional<TestServer> server = Server();
-  std::unique_ptr<ServerFiles> files;
-  if (server) {
-    files = std::make_unique<ServerFiles>(*server);
-    cases.push_back({files->Remote("new_on_server.fdb"), server->password});
+  // A new target on the server: its services manager tells the version.
+  ServerFiles files(*server);
+  const std::string on_server = files.Remote("new_on_server.fdb");
+  std::vector<Case> cases = {{on_server, server->password}};
+  // An existing target on the embedded engine: its attachment tells.
+  const std::string existing = dir.File("existing.fdb");
+  std::optional<DatabaseSnapshot> before;
+  const bool embedded_is_firebird3 = FirebirdMajorVersion() == 3;
+  if (embedded_is_firebird3) {
+    CreateDatabaseFromScript(existing, "UTF8", "create table KEEP_ME (A integer);\n");
+    before = TakeSnapshot(existing);
+    cases.push_back({existing, ""});
+    cases.push_back({dir.File("new.fdb"), ""});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -226,14 +226,14 @@ TEST(Firebird3PageSizeTest, PagesOf32KiBAreRefusedBeforeTheTargetIsTouched) {
     EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
     EXPECT_EQ(run.err.rfind("The run failed: " + line, 0), 0u) << run.err;
   }
-  EXPECT_EQ(TakeSnapshot(existing), before) << "the existing target changed";
-  EXPECT_FALSE(fs::exists(dir.File("new.fdb")));
-  if (server) {
-    EXPECT_NE(RunIsql(cases.back().target, "select 1 from RDB$DATABASE;\n", true, server->password)
-                  .find("I/O error"),
-              std::string::npos)
-        << "a target was created on the server";
+  if (embedded_is_firebird3) {
+    EXPECT_EQ(TakeSnapshot(existing), *before) << "the existing target changed";
+    EXPECT_FALSE(fs::exists(dir.File("new.fdb")));
   }
+  EXPECT_NE(RunIsql(on_server, "select 1 from RDB$DATABASE;\n", true, server->password)
+                .find("I/O error"),
+            std::string::npos)
+      << "a target was created on the server";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "db/transaction.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
@@ -104,7 +105,7 @@ std::string Value(const std::string& database, const std::string& sql) {
 
 TEST(LiveSourceTest, EveryCopyOfADatabaseInUseIsOneMomentOfIt) {
   const std::optional<TestServer> server = Server();
-  if (!server) GTEST_SKIP() << "no test server configured";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kServer, server.has_value());
   const std::string& password = server->password;
   ServerFiles files(*server);
   const std::string source = files.Remote("source.fdb");

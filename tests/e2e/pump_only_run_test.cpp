@@ -22,6 +22,7 @@
 #include "db/transaction.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 extern char** environ;
 
@@ -270,7 +271,7 @@ int64_t Count(const std::string& database, const std::string& password, const st
 
 TEST(PumpOnlyInterruptTest, SigintDuringTheCopyGivesEveryTriggerItsStateBack) {
   const std::optional<TestServer> server = Server();
-  if (!server) GTEST_SKIP() << "no test server configured";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kServer, server.has_value());
   const std::string& password = server->password;
   ServerFiles files(*server);
   const std::string source = files.Remote("source.fdb");

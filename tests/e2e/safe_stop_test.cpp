@@ -20,6 +20,7 @@
 #include "tests/e2e/e2e_sources.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
@@ -333,7 +334,7 @@ TEST(NonAsciiPathTest, SourceAndTargetPathsInAnyCharactersWork) {
 
 TEST(PasswordFileTest, PasswordsReadFromFilesReachTheServer) {
   const std::optional<TestServer> server = Server();
-  if (!server) GTEST_SKIP() << "no test server configured";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kServer, server.has_value());
   ServerFiles files(*server);
   const std::string source = files.Remote("pw_source.fdb");
   const std::string target = files.Remote("pw_target.fdb");

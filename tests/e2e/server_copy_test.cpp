@@ -14,13 +14,14 @@
 #include "tests/e2e/e2e_sources.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
 
 TEST(ServerCopyTest, FullCloneThroughTheServerMatchesGbakCopy) {
   const std::optional<TestServer> server = Server();
-  if (!server) GTEST_SKIP() << "no test server configured";
+  TANDELO_NEEDS(::tandelo::test::TNeed::kServer, server.has_value());
   const std::string& password = server->password;
   ServerFiles files(*server);
   const std::string source = files.Remote("source.fdb");

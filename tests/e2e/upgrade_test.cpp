@@ -22,6 +22,7 @@
 #include "tests/e2e/e2e_sources.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_needs.h"
 
 namespace tandelo::test {
 namespace {
@@ -63,11 +64,11 @@ class UpgradeTest : public ::testing::TestWithParam<UpgradeSource> {
     fb4_ = Fb4Server();
     isql4_ = Fb4Tool({"isql-fb"});
     gbak4_ = Fb4Tool({"gbak"});
-    if (!fb4_ || !isql4_) GTEST_SKIP() << "no Firebird 4 server here (run scripts/test)";
+    TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird4Server, fb4_ && isql4_);
     if (db::ClientMajorVersion() >= 4) {
       // Firebird 4's client: the source lives on the Firebird 3 server.
       fb3_ = Fb3Server();
-      if (!fb3_) GTEST_SKIP() << "no Firebird 3 server here (run scripts/test)";
+      TANDELO_NEEDS(::tandelo::test::TNeed::kFirebird3Server, fb3_.has_value());
       fb3_files_ = std::make_unique<ServerFiles>(*fb3_);
       source_ = fb3_files_->Remote("upgrade_source.fdb");
       source_password_ = fb3_->password;

@@ -267,7 +267,7 @@ std::optional<Firebird4> Firebird4Server() {
   std::optional<TestServer> server = Fb4Server();
   std::optional<std::vector<std::string>> run = Fb4Tool({});
   // Only where Firebird 4 is not this build's own: its tools behind a prefix.
-  if (!server || !run || run->empty()) return std::nullopt;
+  if (!server || !run) return std::nullopt;
   return Firebird4{*std::move(server), *std::move(run)};
 }
 
