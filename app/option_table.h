@@ -75,6 +75,13 @@ inline constexpr auto kOptions = std::to_array<OptionEntry>({
     {"se", "source-encoding", true, false, "charset",
      "Character set the text of a source database of character set NONE is "
      "written in (with -c)"},
+    {"rr", "rows-route", true, false, "route",
+     "How the records go: engine (read from the source by the target's server) "
+     "or client (through this program); default: engine where the target's "
+     "server can read the source"},
+    {"ss", "server-source", true, false, "database",
+     "The source database's connection string as the target's server sees it "
+     "(for the engine route)"},
 });
 
 }  // namespace tandelo

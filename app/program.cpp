@@ -136,6 +136,16 @@ CloneSettings SettingsFrom(const GivenOptions& given) {
   settings.VerifyRows = given.contains("vr");
   copy("sd", settings.SkipDataPattern);
   copy("x", settings.ExtractFile);
+  copy("ss", settings.SourceForServer);
+  if (auto it = given.find("rr"); it != given.end()) {
+    if (it->second == "engine")
+      settings.RowsRoute = TRowsRoute::kEngine;
+    else if (it->second == "client")
+      settings.RowsRoute = TRowsRoute::kClient;
+    else
+      throw std::runtime_error("The rows route (-rr) must be engine or client, not " +
+                               it->second);
+  }
   // Every value is checked here, before the run opens any database: a bad
   // one found later would come after an existing target was dropped.
   if (auto it = given.find("ps"); it != given.end()) {
@@ -252,7 +262,7 @@ std::optional<int> ReadCommandLine(
     // would do nothing there, and the user would not know.
     if (!given.contains("t")) {
       std::vector<std::string> copy_only;
-      for (const char* name : {"po", "ci", "f", "fr", "e", "m", "sd", "vr"})
+      for (const char* name : {"po", "ci", "f", "fr", "e", "m", "sd", "vr", "rr", "ss"})
         if (given.contains(name)) copy_only.push_back(std::string("-") + name);
       if (!copy_only.empty()) return conflict(FlagsConflict(copy_only, "without -t"));
     }
@@ -260,7 +270,8 @@ std::optional<int> ReadCommandLine(
     // that shapes a copy or a script would be ignored without a word.
     if (given.contains("cmp")) {
       std::vector<std::string> copy_only;
-      for (const char* name : {"po", "d", "x", "ps", "e", "m", "sd", "f", "ci", "c", "mc", "vr", "se"})
+      for (const char* name :
+           {"po", "d", "x", "ps", "e", "m", "sd", "f", "ci", "c", "mc", "vr", "se", "rr", "ss"})
         if (given.contains(name)) copy_only.push_back(std::string("-") + name);
       if (!copy_only.empty()) return conflict(FlagsConflict(copy_only, "with -cmp"));
     }

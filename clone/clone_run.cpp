@@ -23,6 +23,7 @@
 #include "clone/census_step.h"
 #include "clone/console_log.h"
 #include "clone/data_pump.h"
+#include "clone/engine_route.h"
 #include "clone/execute_ddl.h"
 #include "clone/inactive_triggers.h"
 #include "clone/interruption.h"
@@ -236,6 +237,9 @@ class CloneRun {
   // A client older than Firebird 4 carries Firebird 4's values as text: a
   // time that text would move names its columns and ends the run.
   bool ValuesFitClient();
+  // Settles how the rows go (rows_route_); false, with the reason told, when
+  // -rr engine asks for a route the run cannot take.
+  bool ChooseRoute();
   // -c into another default set: moves the schema's text of the source's
   // default set (charset_move.h), names what keeps the old set, and, for a
   // copy, false with them named when some key would no longer fit a page.
@@ -300,6 +304,7 @@ class CloneRun {
   // for scripts written alone.
   std::optional<TReadingServer> reading_server_;
   std::optional<TCharsetMove> charset_move_;  // -c into another default set
+  TRowsRouteChoice rows_route_;
 
   // Released in the order schema, query, source transaction, target
   // transaction, source, target (see LetGoOfDatabases and Release).
@@ -483,6 +488,7 @@ CloneRun::Outcome CloneRun::Steps() {
   // A pattern the server refuses ends the run before the target is touched.
   if (!script_only && !settings_.SkipDataPattern.empty())
     tables_without_rows_ = TablesMatching(*source_, settings_.SkipDataPattern);
+  if (!script_only && !settings_.MetadataOnly && !ChooseRoute()) return Outcome::kEndedEarly;
   if (!script_only && !PrepareTarget()) return Outcome::kEndedEarly;
   CheckInterruption();
   activity_ = "while reading the source schema";
@@ -529,6 +535,7 @@ CloneRun::Outcome CloneRun::Steps() {
                                                           CharacterSetName(data_charset_)})));
   }
   if (script_only) return Outcome::kDone;
+  if (!settings_.MetadataOnly) ChooseRoute();
 
   // Into an existing schema: the order (and its cycle error) and the
   // target's rows are settled before anything is written.
@@ -569,10 +576,21 @@ CloneRun::Outcome CloneRun::Steps() {
       // and the target converts it from there.
       if (charset_move_ && charset_move_->From == "NONE" && !settings_.SourceEncoding.empty())
         source_query_->SetNoneTextAs(CharacterSetId(*source_transaction_, settings_.SourceEncoding));
-      PumpData({*target_, *target_transaction_, *source_query_, *source_transaction_}, *schema_,
+      std::optional<TEngineRoute> engine;
+      if (rows_route_.engine) {
+        log_.LogFmt("  Rows go by the target's server, which reads the source as %s",
+                    {rows_route_.source_for_target}, kInfo);
+        engine.emplace(*target_, settings_.SourceDatabase, rows_route_.source_for_target);
+      } else {
+        log_.LogFmt("  Rows go through this program: %s", {rows_route_.reason}, kInfo);
+      }
+      PumpData({*target_, *target_transaction_, *source_query_, *source_transaction_,
+                engine ? &*engine : nullptr},
+               *schema_,
                {settings_.PumpOnly, settings_.CommitInterval, settings_.Failsafe,
                 settings_.FailedRowLimit, tables_without_rows_},
                log_, pump_progress_);
+      if (engine) engine->Finish();
       if (inactive_triggers) inactive_triggers->Restore();
     } catch (...) {
       if (!pump_progress_.table.empty()) activity_ = "while copying table " + pump_progress_.table;
@@ -729,6 +747,25 @@ int CloneRun::ReaderMajorVersion(bool script_only) {
   const int major =
       script_only ? db::MajorVersion(source_->Info().firebird_version) : target_server_.major;
   return major == 0 ? 3 : major;
+}
+
+bool CloneRun::ChooseRoute() {
+  TRouteFacts facts;
+  facts.source_opens_here = source_->OpensInThisProcess();
+  facts.target_opens_here = target_->OpensInThisProcess();
+  // Before the schema is read (when a route asked for is checked), the
+  // facts of the connection strings alone.
+  if (schema_) {
+    facts.dialect = schema_->SqlDialect();
+    facts.none_text_moved = charset_move_ && charset_move_->From == "NONE" &&
+                            !settings_.SourceEncoding.empty();
+  }
+  rows_route_ = ChooseRowsRoute(settings_, facts);
+  if (rows_route_.engine || settings_.RowsRoute != TRowsRoute::kEngine) return true;
+  ended_by_ = "The rows cannot go by the target's server (-rr engine): " + rows_route_.reason +
+              ". Nothing was done.";
+  log_.WriteMessage(ended_by_, kInfo);
+  return false;
 }
 
 bool CloneRun::NamesFitDialect() {

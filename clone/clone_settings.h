@@ -19,6 +19,13 @@ struct TDatabase {
 // another, and more than a few of them compete for the disk and the cache.
 inline constexpr int32_t kMostStatementAttachments = 4;
 
+// How the rows go from the source to the target.
+enum class TRowsRoute {
+  kAutomatic,  // through the target's server where it can read the source
+  kClient,     // through this program, always
+  kEngine,     // through the target's server, or the run is refused
+};
+
 struct CloneSettings {
   TDatabase SourceDatabase;
   TDatabase TargetDatabase;
@@ -40,6 +47,10 @@ struct CloneSettings {
   // nothing is copied or changed.
   bool Compare = false;
   bool VerifyRows = false;       // a copy ends with the row comparison too
+  TRowsRoute RowsRoute = TRowsRoute::kAutomatic;
+  // The source's connection string as the target's server sees it; empty:
+  // found from the two connection strings.
+  std::string SourceForServer;
   // How many attachments of the target build the keys and indices of one
   // step at once (the steps of the kind table marked parallel); 0: one per
   // processor, at most kMostStatementAttachments, through a server, and one

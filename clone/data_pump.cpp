@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clone/console_log.h"
+#include "clone/engine_route.h"
 #include "clone/interruption.h"
 #include "clone/pump_report.h"
 #include "clone/pump_sql.h"
@@ -111,6 +112,7 @@ class TPump {
                                                    : std::llabs(int64_t{options.commit_interval})),
         failsafe_(options.failsafe),
         failed_row_limit_(options.failed_row_limit < 1 ? 1 : options.failed_row_limit),
+        engine_(ends.engine),
         log_(log),
         progress_(progress),
         tables_without_rows_(options.tables_without_rows) {}
@@ -164,6 +166,11 @@ class TPump {
   // After `counts.rows` rows: commits and shows the progress when a commit
   // is due.
   void CommitWhenDue(TTableCounts& counts);
+  // Moves the rows by the engine route: true when they are all in; false
+  // (the reason on the log, nothing of the table written) when they must go
+  // through this program.
+  bool ByEngine(const TMetaTable& table, const db::RowQuery& select,
+                const db::RowStatement& write, const std::vector<int>& empty_positions);
   // A row, or the commit after it, failed: reports and counts it, keeps the
   // rows before it; false once the table has reached its bound.
   bool RowFailed(const EDatabaseError& error, bool committing, TTableCounts& counts);
@@ -175,6 +182,7 @@ class TPump {
   const int64_t commit_every_;
   const bool failsafe_;
   const int32_t failed_row_limit_;
+  TEngineRoute* engine_;
   TRunLog& log_;
   TPumpProgress& progress_;
   const std::set<std::string>& tables_without_rows_;  // catalogue names
@@ -220,6 +228,18 @@ void TPump::PumpTable(const TMetaTable& table, const std::vector<int>& deferred_
     return;
   }
   Guarded("  Table %s", table.Name(), [&] {
+    if (engine_ != nullptr) {
+      std::vector<std::string> names;
+      for (int i = 0; i < table.FieldsCount(); ++i)
+        if (table.Fields(i).ComputedSource().empty())
+          names.push_back(UnquoteIdentifier(table.Fields(i).Name()));
+      const bool overriding = target_always_
+                                  ? target_always_->contains(UnquoteIdentifier(table.Name()))
+                                  : IdentityOverridden(table);
+      if (ByEngine(table, PumpSelectQuery(table, parent_first),
+                   PumpInsertStatement(table.Name(), names, overriding), deferred_positions))
+        return;
+    }
     CopyRows(
         PumpSelectQuery(table, parent_first),
         [&table, this](const db::RowReader& rows) {
@@ -238,6 +258,9 @@ void TPump::FillIn(const TDeferredColumns& columns) {
     return;
   Guarded("  %s", columns.label, [&] {
     const db::RowStatement update = FillInUpdateStatement(*columns.table, columns.fields);
+    if (engine_ != nullptr &&
+        ByEngine(*columns.table, FillInSelectQuery(*columns.table, columns.fields), update, {}))
+      return;
     CopyRows(
         FillInSelectQuery(*columns.table, columns.fields),
         [&update](const db::RowReader&) { return update; }, {});
@@ -251,6 +274,41 @@ void TPump::CopyRows(const db::RowQuery& select, const WriteStatement& write_sta
   // Every table is read in the one snapshot of the run: the source
   // transaction stays active.
   source_.Close();
+}
+
+bool TPump::ByEngine(const TMetaTable& table, const db::RowQuery& select,
+                     const db::RowStatement& write, const std::vector<int>& empty_positions) {
+  const std::string refusal = EngineRouteRefusal(table);
+  if (!refusal.empty()) {
+    log_.LogFmt("  Table %s: rows through this program: %s", {progress_.table, refusal}, kInfo);
+    return false;
+  }
+  bool progress_shown = false;
+  try {
+    const int64_t rows = engine_->Move(
+        select, write, empty_positions, failsafe_ ? 1 : commit_every_,
+        [&](int64_t count) {
+          log_.WriteProgress(count);
+          progress_shown = true;
+        },
+        CheckInterruption);
+    progress_.rows_committed += rows;
+  } catch (const EDatabaseError& error) {
+    if (progress_shown) log_.Out() << "\r\n";
+    if (EndsThePump(error)) throw;
+    std::string reason = error.what();
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    log_.LogFmt("  Table %s: rows through this program: %s", {progress_.table, reason}, kInfo);
+    return false;
+  } catch (...) {
+    if (progress_shown) log_.Out() << "\r\n";
+    throw;
+  }
+  if (progress_shown) {
+    log_.Out() << "\r\n";
+    log_.Out().flush();
+  }
+  return true;
 }
 
 void TPump::Committed(TTableCounts& counts) {

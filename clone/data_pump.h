@@ -40,6 +40,7 @@ class Connection;
 class Statement;
 class Transaction;
 }  // namespace db
+class TEngineRoute;
 class TMetaDatabase;
 class TRunLog;
 
@@ -58,6 +59,9 @@ struct TPumpEnds {
   db::Transaction& target_transaction;
   db::Statement& source_query;
   db::Transaction& source_transaction;
+  // When given, each table's rows go by the target's own engine first; a
+  // table it cannot carry goes through this program, as without it.
+  TEngineRoute* engine = nullptr;
 };
 
 // What the run asks of the copy of the rows.
@@ -74,6 +78,10 @@ struct TPumpOptions {
   std::set<std::string> tables_without_rows;
 };
 
+// With the engine route, a table it cannot carry (a column of arrays, a
+// row the target refuses) is named with the reason on the run log (verbose
+// mode), left with none of its rows, and copied through this program, with
+// its usual reports.
 // Short blobs travel inside the statement; longer ones are streamed from
 // the source to the target segment by segment.
 void PumpData(const TPumpEnds& ends, TMetaDatabase& schema, const TPumpOptions& options,

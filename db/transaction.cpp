@@ -57,6 +57,13 @@ void Transaction::Commit() {
   }
 }
 
+void Transaction::CommitRetaining() {
+  if (!Active()) return;
+  ISC_STATUS_ARRAY status;
+  isc_commit_retaining(status, &handle_);
+  CheckStatus(status, connection_);
+}
+
 void Transaction::Rollback() {
   if (!Active()) return;
   ISC_STATUS_ARRAY status;

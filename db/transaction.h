@@ -45,6 +45,9 @@ class Transaction {
   // transaction is rolled back before the error is raised, so it is never
   // left half-ended.
   void Commit();
+  // Commits the work done so far and goes on in the same transaction, its
+  // snapshot kept (isc_commit_retaining); nothing when not active.
+  void CommitRetaining();
   // Rolls back when active; nothing otherwise.
   void Rollback();
 

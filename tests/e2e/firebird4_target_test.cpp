@@ -88,30 +88,51 @@ class Firebird4TargetTest : public ::testing::Test {
   // by Firebird 3, restored by Firebird 4.
   void GbakRestore(const std::string& source, const std::string& copy) {
     const std::string backup = dir_.File("source.fbk");
-    const ProcessResult backed_up =
-        RunProcess({"gbak", "-b", "-user", "SYSDBA", source, backup}, CleanEnvironment());
+    std::vector<std::string> backup_args = {"gbak", "-b", "-user", "SYSDBA", source, backup};
+    if (!source_password_.empty()) backup_args.insert(backup_args.end(), {"-password", source_password_});
+    const ProcessResult backed_up = RunProcess(backup_args, CleanEnvironment());
     ASSERT_EQ(backed_up.exit_code, 0) << backed_up.out << backed_up.err;
     const ProcessResult restored = fb4_->Tool(
         "gbak", {"-c", "-user", "SYSDBA", "-password", fb4_->server.password, backup, copy});
     ASSERT_EQ(restored.exit_code, 0) << restored.out << restored.err;
   }
 
+  // A Firebird 3 database: on the embedded engine of a Firebird 3 build,
+  // on the Firebird 3 server otherwise (its password then in
+  // `source_password_`). False when there is none.
+  bool Fb3Source(const std::string& name, std::string& source) {
+    if (FirebirdMajorVersion() == 3) {
+      source = dir_.File(name);
+      return true;
+    }
+    const std::optional<TestServer> fb3 = Fb3Server();
+    if (!fb3) return false;
+    fb3_files_ = std::make_unique<ServerFiles>(*fb3);
+    source = fb3_files_->Remote(name);
+    source_password_ = fb3->password;
+    return true;
+  }
+
   std::vector<std::string> Copy(const std::string& source, const std::string& target,
                                 std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"-v", "-s", source, "-su", "SYSDBA", "-t", target,
                                      "-tu", "SYSDBA", "-tp", fb4_->server.password};
+    if (!source_password_.empty()) args.insert(args.end(), {"-sp", source_password_});
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
 
   std::optional<Firebird4> fb4_;
   std::unique_ptr<ServerFiles> files_;
+  std::unique_ptr<ServerFiles> fb3_files_;
+  std::string source_password_;  // of a source on the Firebird 3 server
   TempDir dir_;
 };
 
 TEST_F(Firebird4TargetTest, NamesFirebird4ReservesArriveWithEveryRow) {
-  const std::string source = dir_.File("words.fdb");
-  CreateDatabaseFromScript(source, "UTF8", kWordsSchema);
+  std::string source;
+  TANDELO_NEEDS(TNeed::kFirebird3Server, Fb3Source("words.fdb", source));
+  CreateDatabaseFromScript(source, "UTF8", kWordsSchema, source_password_);
   const std::string copy = files_->Remote("words_copy.fdb");
   const ProcessResult run = RunTandelo(Copy(source, copy), CleanEnvironment());
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
@@ -136,9 +157,12 @@ TEST_F(Firebird4TargetTest, NamesFirebird4ReservesArriveWithEveryRow) {
 // one and is refused, before anything is created, for the other. A script
 // written alone is read by the source's server.
 TEST_F(Firebird4TargetTest, Dialect1NamesAreWrittenForTheServerThatReadsThem) {
-  const std::string source = dir_.File("dialect1.fdb");
+  std::string source;
+  TANDELO_NEEDS(TNeed::kFirebird3Server, Fb3Source("dialect1.fdb", source));
   RunIsql("", "set sql dialect 1;\ncreate database " + SqlLiteral(source) +
-                  " user 'SYSDBA';\ncreate table WINDOW (LOCAL integer);\n"
+                  " user 'SYSDBA'" +
+                  (source_password_.empty() ? "" : " password " + SqlLiteral(source_password_)) +
+                  ";\ncreate table WINDOW (LOCAL integer);\n"
                   "insert into WINDOW values (5);\ncommit;\n");
   ASSERT_FALSE(HasFailure());
 
@@ -155,14 +179,21 @@ TEST_F(Firebird4TargetTest, Dialect1NamesAreWrittenForTheServerThatReadsThem) {
   EXPECT_FALSE(fs::exists(refused.substr(refused.find(':') + 1)));
   EXPECT_FALSE(fs::exists(script));
 
-  const std::string copy = dir_.File("dialect1_copy.fdb");
-  run = RunTandelo({"-s", source, "-t", copy, "-u", "SYSDBA"}, CleanEnvironment());
+  // Onto Firebird 3, beside the source.
+  const std::string copy = source_password_.empty() ? dir_.File("dialect1_copy.fdb")
+                                                    : fb3_files_->Remote("dialect1_copy.fdb");
+  std::vector<std::string> own_side = {"-s", source, "-su", "SYSDBA", "-t", copy, "-tu", "SYSDBA"};
+  if (!source_password_.empty())
+    own_side.insert(own_side.end(), {"-sp", source_password_, "-tp", source_password_});
+  run = RunTandelo(own_side, CleanEnvironment());
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(ListedValues(RunIsql(copy, "set list on;\nselect MON$SQL_DIALECT, LOCAL from "
-                                       "MON$DATABASE, WINDOW;\n")),
+                                       "MON$DATABASE, WINDOW;\n", false, source_password_)),
             (std::vector<std::string>{"MON$SQL_DIALECT 1", "LOCAL 5"}));
 
-  run = RunTandelo({"-s", source, "-u", "SYSDBA", "-x", script}, CleanEnvironment());
+  std::vector<std::string> script_alone = {"-s", source, "-u", "SYSDBA", "-x", script};
+  if (!source_password_.empty()) script_alone.insert(script_alone.end(), {"-p", source_password_});
+  run = RunTandelo(script_alone, CleanEnvironment());
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_NE(ReadWholeFile(script).find("CREATE TABLE WINDOW ("), std::string::npos)
       << ReadWholeFile(script);
