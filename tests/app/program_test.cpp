@@ -25,7 +25,8 @@ const std::string kOriginalSyntax =
     "[-p <password>] [-f <>] [-ci <number>]";
 const std::string kAddedSyntax =
     " [-fr <number>] [-spf <file>] [-tpf <file>] [-pf <file>] [-e <>] [-z <>] [-m <>] "
-    "[-sd <pattern>] [-x <file>] [-cmp <>] [-vr <>] [-se <charset>]";
+    "[-sd <pattern>] [-x <file>] [-cmp <>] [-vr <>] [-se <charset>] [-rr <route>] "
+    "[-ss <database>]";
 const std::string kSyntax = kOriginalSyntax + kAddedSyntax + "\r\n";
 
 const std::string kOriginalHelp =
@@ -79,7 +80,12 @@ const std::string kAddedHelp =
     " -vr, -verify-rows\t[optional]\r\n\tAfter the copy, compare every record of "
     "the target with the source\r\n\r\n"
     " -se, -source-encoding\t[optional]\r\n\tCharacter set the text of a source "
-    "database of character set NONE is written in (with -c)\r\n\r\n";
+    "database of character set NONE is written in (with -c)\r\n\r\n"
+    " -rr, -rows-route\t[optional]\r\n\tHow the records go: engine (read from the "
+    "source by the target's server) or client (through this program); default: engine "
+    "where the target's server can read the source\r\n\r\n"
+    " -ss, -server-source\t[optional]\r\n\tThe source database's connection string as "
+    "the target's server sees it (for the engine route)\r\n\r\n";
 const std::string kHelp = kOriginalHelp + kAddedHelp;
 
 const std::string kHelpAnswer = kSyntax + "\r\n" + kHelp;
@@ -431,6 +437,30 @@ TEST(ProgramSettingsTest, SchemaOnlyAndSkippedTablesReachTheRunSettings) {
   EXPECT_EQ(refused.out, Notice("Conflict between parameters on command line:",
                                 "Flags -m and -po cannot be used together") +
                              kSyntax);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.runs.empty());
+}
+
+TEST(ProgramSettingsTest, TheRowsRouteReachesTheRunSettings) {
+  struct Case {
+    std::vector<std::string> args;
+    TRowsRoute route;
+    std::string server_source;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-s", "a", "-t", "b"}, TRowsRoute::kAutomatic, ""},
+           {{"-s", "a", "-t", "b", "-rr", "engine", "-ss", "db1:/x.fdb"}, TRowsRoute::kEngine,
+            "db1:/x.fdb"},
+           {{"-rows-route", "client", "-s", "a", "-t", "b"}, TRowsRoute::kClient, ""}}) {
+    const Outcome outcome = Call(c.args);
+    EXPECT_EQ(outcome.out, "");
+    ASSERT_EQ(outcome.runs.size(), 1u);
+    EXPECT_EQ(outcome.runs[0].RowsRoute, c.route);
+    EXPECT_EQ(outcome.runs[0].SourceForServer, c.server_source);
+  }
+  const Outcome refused = Call({"-s", "a", "-t", "b", "-rr", "server"});
+  EXPECT_EQ(refused.out, "Error on command line The rows route (-rr) must be engine or client, "
+                         "not server\r\n" + kSyntax);
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(refused.runs.empty());
 }

@@ -80,7 +80,7 @@ TEST(CloneRunTest, EmptySourceGivesEveryHeaderAndATargetLikeIt) {
   EXPECT_EQ(facts.default_charset, "WIN1252");
   EXPECT_EQ(result.out, Report("Source connection", source, 8192, facts) +
                             Report("\r\nCreate Target", target, 8192, facts) +
-                            kCreationHeaders + "\r\nPump Data\r\n\r\nSync Generators\r\n" +
+                            kCreationHeaders + "\r\nPump Data\r\n  Rows go through this program: the source is opened by the engine in this process\r\n\r\nSync Generators\r\n" +
                             kFinishingHeaders);
 }
 

@@ -115,7 +115,9 @@ TEST_F(RowSelectionTest, SkipDataLeavesTheMatchingTablesEmptyAndCopiesTheOthers)
 TEST_F(RowSelectionTest, SkippedTablesAreNamedInTheVerboseLog) {
   const test::ProcessResult result = Run({"-v", "-skip-data", "LOG_B"});
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
-  EXPECT_NE(result.out.find("\r\nPump Data\r\n  Table LOG_A\r\n"), std::string::npos)
+  EXPECT_NE(result.out.find("\r\nPump Data\r\n"
+                             "  Rows go through this program: the source is opened by the engine in this process\r\n"
+                             "  Table LOG_A\r\n"), std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("\r\n  Table LOG_B: rows not copied\r\n  Table ORDERS\r\n"),
             std::string::npos)

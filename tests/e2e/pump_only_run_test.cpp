@@ -127,6 +127,7 @@ TEST_F(PumpOnlyRunTest, CyclesSelfReferencesAndTriggersLeaveACopyEqualToTheSourc
   // Referenced tables first; the references that close a circle are
   // filled in last.
   EXPECT_NE(run.out.find("\r\nPump Data\r\n"
+                         "  Rows go through this program: the source is opened by the engine in this process\r\n"
                          "  Table AUDIT_LOG\r\n    3 records\r\r\n"
                          "  Table DEPARTMENT\r\n    4 records\r\r\n"
                          "  Table EMPLOYEE\r\n    3 records\r\r\n"
