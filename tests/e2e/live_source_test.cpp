@@ -96,8 +96,9 @@ class Writer {
   std::atomic<int> transactions_ = 0;
 };
 
-std::string Value(const std::string& database, const std::string& sql) {
-  const std::string out = RunIsql(database, "set heading off;\n" + sql + ";\n");
+std::string Value(const std::string& database, const std::string& sql,
+                  const std::string& password = "") {
+  const std::string out = RunIsql(database, "set heading off;\n" + sql + ";\n", false, password);
   const size_t first = out.find_first_not_of(" \n");
   const size_t last = out.find_last_not_of(" \n");
   return first == std::string::npos ? "" : out.substr(first, last - first + 1);
@@ -112,19 +113,31 @@ TEST(LiveSourceTest, EveryCopyOfADatabaseInUseIsOneMomentOfIt) {
   CreateDatabaseFromScript(source, "UTF8", kSchema, password);
   ASSERT_FALSE(HasFailure());
 
+  // Two copies through Tandelo into a file of its own engine, two by the
+  // target's server, which reads the source itself (the engine route).
   TempDir dir;
-  for (int copy = 0; copy < 2; ++copy) {
+  for (int copy = 0; copy < 4; ++copy) {
     SCOPED_TRACE("copy " + std::to_string(copy));
-    const std::string target = dir.File("copy" + std::to_string(copy) + ".fdb");
+    const bool by_server = copy >= 2;
+    const std::string name = "copy" + std::to_string(copy) + ".fdb";
+    const std::string target = by_server ? files.Remote(name) : dir.File(name);
+    const std::string target_password = by_server ? password : "";
     ProcessResult run;
     int transactions = 0;
     {
       Writer writer(source, password);
-      run = RunTandelo({"-v", "-s", source, "-sp", password, "-su", "SYSDBA", "-t", target,
-                        "-tu", "SYSDBA"},
-                       CleanEnvironment());
+      std::vector<std::string> args = {"-v", "-s", source, "-sp", password, "-su", "SYSDBA",
+                                       "-t", target, "-tu", "SYSDBA"};
+      if (by_server) args.insert(args.end(), {"-tp", target_password});
+      run = RunTandelo(args, CleanEnvironment());
       transactions = writer.transactions();
     }
+    EXPECT_EQ(run.out.find("\r\n  Rows go by the target's server") != std::string::npos,
+              by_server)
+        << run.out;
+    const auto Value = [&](const std::string& database, const std::string& sql) {
+      return test::Value(database, sql, target_password);
+    };
     EXPECT_GT(transactions, 0) << "the source did not change during the copy";
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_EQ(run.err, "") << "failures reported";
