@@ -326,6 +326,7 @@ class TMetaProcOutField : public TMetaRoutineParameter {
 class TMetaTableField : public TMetaField {
  public:
   explicit TMetaTableField(TMetaNode* owner) : TMetaField(owner) {}
+  std::string_view NodeClass() const override { return "Column"; }
 
   TMetaNodeType NodeType() const override {
     return TMetaNodeType::MetaTableField;
@@ -447,6 +448,7 @@ class TMetaDomain : public TMetaTableField {
 class TMetaUDFField : public TMetaBaseField {
  public:
   explicit TMetaUDFField(TMetaNode* owner) : TMetaBaseField(owner) {}
+  std::string_view NodeClass() const override { return "Argument"; }
 
   TMetaNodeType NodeType() const override {
     return TMetaNodeType::MetaUDFField;

@@ -178,7 +178,7 @@ TEST(Dialect1NamesTest, NamesDialect1CannotWriteAreReportedBeforeAnythingIsDone)
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("The database " + source +
                          " is in SQL dialect 1, where a name cannot be put between double "
-                         "quotes: Table \"Mixed Case\", Generator \"g\", Field \"value\" of "
+                         "quotes: Table \"Mixed Case\", Generator \"g\", Column \"value\" of "
                          "\"Mixed Case\" cannot be written there. Nothing was done.\r\n"),
             std::string::npos)
       << run.out << run.err;

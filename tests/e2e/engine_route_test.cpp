@@ -272,8 +272,9 @@ TEST(EngineRouteTest, AFirebird4ServerPullsTheRowsFromAFirebird3Server) {
                     target, "-tu", "SYSDBA", "-tp", fb4->password},
                    CleanEnvironment());
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    if (std::string(route) == "engine")
+    if (std::string(route) == "engine") {
       EXPECT_TRUE(Contains(run.out, kByTheServer + source + "\r\n")) << run.out;
+    }
   }
   EXPECT_EQ(Lines(DataDifferences(by_client, by_engine, fb4->password)), "");
 }

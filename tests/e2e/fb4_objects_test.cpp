@@ -219,8 +219,8 @@ TEST_F(Fb4ObjectsTest, Firebird3TargetIsToldWhatItCannotHoldBeforeAnythingIsCrea
   const std::string lines =
       "Database: DEFAULT SQL SECURITY DEFINER\r\n"
       "Table T_ALWAYS: SQL SECURITY DEFINER\r\n"
-      "Field ID of T_ALWAYS: GENERATED ALWAYS AS IDENTITY\r\n"
-      "Field ID of T_ALWAYS: identity INCREMENT BY 5\r\n"
+      "Column ID of T_ALWAYS: GENERATED ALWAYS AS IDENTITY\r\n"
+      "Column ID of T_ALWAYS: identity INCREMENT BY 5\r\n"
       "Table T_DEFAULT: SQL SECURITY INVOKER\r\n"
       "Trigger TR_LOG of T_LOG: SQL SECURITY INVOKER\r\n"
       "Table T_TEMP: SQL SECURITY INVOKER\r\n"

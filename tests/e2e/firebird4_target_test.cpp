@@ -172,7 +172,7 @@ TEST_F(Firebird4TargetTest, Dialect1NamesAreWrittenForTheServerThatReadsThem) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("The database " + source +
                          " is in SQL dialect 1, where a name cannot be put between double "
-                         "quotes: Field \"LOCAL\" of \"WINDOW\", Table \"WINDOW\" cannot be "
+                         "quotes: Column \"LOCAL\" of \"WINDOW\", Table \"WINDOW\" cannot be "
                          "written there. Nothing was done.\r\n"),
             std::string::npos)
       << run.out;
