@@ -271,7 +271,7 @@ std::optional<int> ReadCommandLine(
     if (given.contains("cmp")) {
       std::vector<std::string> copy_only;
       for (const char* name :
-           {"po", "d", "x", "ps", "e", "m", "sd", "f", "ci", "c", "mc", "vr", "se", "rr", "ss"})
+           {"po", "d", "x", "ps", "e", "m", "sd", "f", "ci", "c", "mc", "vr", "rr", "ss"})
         if (given.contains(name)) copy_only.push_back(std::string("-") + name);
       if (!copy_only.empty()) return conflict(FlagsConflict(copy_only, "with -cmp"));
     }

@@ -92,11 +92,16 @@ std::optional<TCharsetMove> MoveBetweenDefaultSets(const CloneSettings& settings
   const TCharacterSet from = DefaultTextCharset(source);
   const TCharacterSet to = DefaultTextCharset(target);
   // The bytes of a NONE source have no characters to compare without the
-  // encoding they are in.
-  if (from == to || from == TCharacterSet::csNONE || to == TCharacterSet::csNONE)
+  // encoding they are in (-se).
+  const bool encoded = from == TCharacterSet::csNONE && !settings.SourceEncoding.empty();
+  if (from == to || to == TCharacterSet::csNONE ||
+      (from == TCharacterSet::csNONE && !encoded))
     return std::nullopt;
   db::Transaction transaction(source, db::TransactionOptions::ReadOnlySnapshot());
-  return ReadCharsetMove(transaction, CharacterSetName(from), CharacterSetName(to));
+  TCharsetMove move = ReadCharsetMove(transaction, CharacterSetName(from), CharacterSetName(to));
+  if (encoded)
+    move.SourceEncoding = CharacterSetName(StrToCharacterSet(settings.SourceEncoding));
+  return move;
 }
 
 void CloseWithCensus(const CloneSettings& settings, TRunLog& log,
@@ -124,8 +129,15 @@ int64_t CompareEveryRow(const CloneSettings& settings, TRunLog& log,
   db::Connection source, target;
   AttachForCensus(source, settings.SourceDatabase, TCharacterSet::csUTF8);
   AttachForCensus(target, settings.TargetDatabase, TCharacterSet::csUTF8);
+  // The text of a NONE source is read as the set -se names, so that it
+  // compares with its copy's as characters.
+  std::optional<TNoneText> none_text;
+  if (!settings.SourceEncoding.empty() && DefaultTextCharset(source) == TCharacterSet::csNONE)
+    none_text = TNoneText{std::string(CharacterSetName(StrToCharacterSet(settings.SourceEncoding))),
+                          std::string(CharacterSetName(DefaultTextCharset(target)))};
   if (BeforeCensusHook()) BeforeCensusHook()(target);
-  return CompareRows(source, target, settings.FailedRowLimit, log, report);
+  return CompareRows(source, target, settings.FailedRowLimit, log, report,
+                     none_text ? &*none_text : nullptr);
 }
 
 void CloseWithRowComparison(const CloneSettings& settings, TRunLog& log) {

@@ -48,6 +48,40 @@ constexpr std::string_view kPrimaryKey =
     "where C.RDB$RELATION_NAME = ? and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
     "order by S.RDB$FIELD_POSITION";
 
+// The text columns of character set NONE of a table: name, field type
+// (14 CHAR, 37 VARCHAR, 261 BLOB) and length in characters.
+constexpr std::string_view kNoneTextColumns =
+    "select trim(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, coalesce(F.RDB$CHARACTER_LENGTH, "
+    "F.RDB$FIELD_LENGTH) from RDB$RELATION_FIELDS RF "
+    "join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+    "where RF.RDB$RELATION_NAME = ? and F.RDB$COMPUTED_BLR is null "
+    "and coalesce(F.RDB$CHARACTER_SET_ID, 0) = 0 "
+    "and (F.RDB$FIELD_TYPE in (14, 37) or (F.RDB$FIELD_TYPE = 261 and F.RDB$FIELD_SUB_TYPE = 1))";
+
+// What each NONE text column of `table` is read as: its bytes taken as
+// `none_text.encoding`, then converted into `none_text.into`, the set the
+// copy holds them in.
+std::map<std::string, std::string> NoneTextExpressions(db::Transaction& transaction,
+                                                       const std::string& table,
+                                                       const TNoneText& none_text) {
+  std::map<std::string, std::string> expressions;
+  db::Statement statement(transaction);
+  statement.SetSQL(std::string(kNoneTextColumns));
+  statement.SetParam(0, table);
+  for (statement.Open(); !statement.Eof(); statement.Next()) {
+    const std::string name = statement.AsString(0);
+    const int type = statement.AsInt32(1);
+    const std::string length = std::to_string(std::max(1, statement.AsInt32(2)));
+    const std::string declared = type == 14   ? "char(" + length + ")"
+                                 : type == 37 ? "varchar(" + length + ")"
+                                              : "blob sub_type text";
+    expressions[name] = "cast(cast(" + QuoteIdentifier(name) + " as " + declared +
+                        " character set " + none_text.encoding + ") as " + declared +
+                        " character set " + none_text.into + ")";
+  }
+  return expressions;
+}
+
 std::vector<std::string> ListOf(db::Transaction& transaction, std::string_view sql,
                                 const std::string& table) {
   std::vector<std::string> names;
@@ -185,14 +219,18 @@ enum class TMatch { kRowByRow, kGroups };
 
 class TTableComparison {
  public:
+  // `source_expressions`: what some columns are read as on the source, by
+  // catalogue name (the others as themselves).
   TTableComparison(std::string table, std::vector<std::string> columns,
                    std::vector<std::string> primary_key, int32_t shown,
-                   const std::function<void(const std::string&)>& report)
+                   const std::function<void(const std::string&)>& report,
+                   std::map<std::string, std::string> source_expressions = {})
       : table_(std::move(table)),
         columns_(std::move(columns)),
         primary_key_(std::move(primary_key)),
         shown_limit_(shown),
-        report_(report) {}
+        report_(report),
+        source_expressions_(std::move(source_expressions)) {}
 
   // Returns the number of differences.
   int64_t Run(TSide& source, TSide& copy, TRunLog& log);
@@ -201,7 +239,9 @@ class TTableComparison {
   void Describe(TSide& side, std::vector<db::ColumnKind>& kinds,
                 std::vector<db::ColumnShape>& shapes);
   void Plan(TSide& source, TSide& copy);
-  db::RowQuery Query(bool with_images) const;
+  // The query of the source side (`source`) or of the copy's.
+  db::RowQuery Query(bool with_images, bool source) const;
+  std::string Expression(size_t column, bool source) const;
   bool Whole(size_t column) const {
     return shapes_[column].whole && copy_shapes_[column].whole &&
            shapes_[column].scale == copy_shapes_[column].scale;
@@ -219,6 +259,7 @@ class TTableComparison {
   std::vector<std::string> primary_key_;  // catalogue names
   int32_t shown_limit_;
   const std::function<void(const std::string&)>& report_;
+  std::map<std::string, std::string> source_expressions_;
 
   std::vector<db::ColumnKind> kinds_, copy_kinds_;
   std::vector<db::ColumnShape> shapes_, copy_shapes_;
@@ -231,7 +272,7 @@ class TTableComparison {
 void TTableComparison::Describe(TSide& side, std::vector<db::ColumnKind>& kinds,
                                 std::vector<db::ColumnShape>& shapes) {
   db::Statement& statement = side.Statement();
-  statement.SetSQL(Query(false).Text());
+  statement.SetSQL(Query(false, &kinds == &kinds_).Text());
   statement.Describe();
   for (int i = 0; i < statement.ColumnCount(); ++i) {
     kinds.push_back(statement.Kind(i));
@@ -265,9 +306,17 @@ void TTableComparison::Plan(TSide& source, TSide& copy) {
 
 // The columns, then with `with_images` the key's columns cast to OCTETS,
 // which order the rows.
-db::RowQuery TTableComparison::Query(bool with_images) const {
+std::string TTableComparison::Expression(size_t column, bool source) const {
+  if (source)
+    if (const auto found = source_expressions_.find(columns_[column]);
+        found != source_expressions_.end())
+      return found->second;
+  return QuoteIdentifier(columns_[column]);
+}
+
+db::RowQuery TTableComparison::Query(bool with_images, bool source) const {
   db::RowQuery query;
-  for (const std::string& column : columns_) query.columns.push_back(QuoteIdentifier(column));
+  for (size_t i = 0; i < columns_.size(); ++i) query.columns.push_back(Expression(i, source));
   query.rest = " from " + QuoteIdentifier(table_);
   if (!with_images) return query;
   std::string order;
@@ -275,7 +324,7 @@ db::RowQuery TTableComparison::Query(bool with_images) const {
     // A whole number of the same scale on both sides orders as itself, so
     // that a key of whole numbers is read through its index, unsorted.
     if (Whole(i)) {
-      query.columns.push_back(QuoteIdentifier(columns_[i]));
+      query.columns.push_back(Expression(i, source));
       order += (order.empty() ? " order by " : ", ") + std::to_string(query.columns.size());
       continue;
     }
@@ -283,7 +332,7 @@ db::RowQuery TTableComparison::Query(bool with_images) const {
     const int length =
         text ? std::clamp(std::max(shapes_[i].length, copy_shapes_[i].length), 1, kLongestVarchar)
              : kKeyImageLength;
-    query.columns.push_back("cast(" + QuoteIdentifier(columns_[i]) + " as varchar(" +
+    query.columns.push_back("cast(" + Expression(i, source) + " as varchar(" +
                             std::to_string(length) + ") character set octets)");
     order += (order.empty() ? " order by " : ", ") + std::to_string(query.columns.size()) +
              " nulls first";
@@ -459,12 +508,11 @@ void TTableComparison::CompareGroups(TSide& source, TSide& copy) {
 
 int64_t TTableComparison::Run(TSide& source, TSide& copy, TRunLog& log) {
   Plan(source, copy);
-  const db::RowQuery query = Query(true);
   const int first_image = static_cast<int>(columns_.size());
   std::vector<bool> whole;
   for (const size_t i : key_) whole.push_back(Whole(i));
-  source.Open(query, first_image, whole);
-  copy.Open(query, first_image, whole);
+  source.Open(Query(true, true), first_image, whole);
+  copy.Open(Query(true, false), first_image, whole);
   while (!source.Eof() || !copy.Eof()) {
     CheckInterruption();
     const int order = source.Eof() ? 1 : copy.Eof() ? -1 : CompareKeys(source.Key(), copy.Key());
@@ -499,7 +547,8 @@ int64_t TTableComparison::Run(TSide& source, TSide& copy, TRunLog& log) {
 }  // namespace
 
 int64_t CompareRows(db::Connection& source, db::Connection& target, int32_t shown_per_table,
-                    TRunLog& log, const std::function<void(const std::string&)>& report) {
+                    TRunLog& log, const std::function<void(const std::string&)>& report,
+                    const TNoneText* none_text) {
   db::Transaction source_transaction(source, db::TransactionOptions::ReadOnlySnapshot());
   db::Transaction target_transaction(target, db::TransactionOptions::ReadOnlySnapshot());
   const std::vector<std::string> listed = TablesWithRows(target_transaction);
@@ -520,7 +569,10 @@ int64_t CompareRows(db::Connection& source, db::Connection& target, int32_t show
       if (columns.empty()) continue;
       TTableComparison comparison(table, columns,
                                   ListOf(source_transaction, kPrimaryKey, table),
-                                  shown_per_table, report);
+                                  shown_per_table, report,
+                                  none_text ? NoneTextExpressions(source_transaction, table,
+                                                                  *none_text)
+                                            : std::map<std::string, std::string>{});
       TSide source_side(source_transaction), copy_side(target_transaction);
       differences += comparison.Run(source_side, copy_side, log);
     } catch (const EDatabaseError& error) {

@@ -43,7 +43,16 @@ class Connection;
 }
 class TRunLog;
 
+// A source of character set NONE whose text is written in `encoding` and
+// was moved into a database of default set `into`: its NONE text columns
+// are read as that text, converted by the source's server.
+struct TNoneText {
+  std::string encoding;
+  std::string into;
+};
+
 int64_t CompareRows(db::Connection& source, db::Connection& target, int32_t shown_per_table,
-                    TRunLog& log, const std::function<void(const std::string&)>& report);
+                    TRunLog& log, const std::function<void(const std::string&)>& report,
+                    const TNoneText* none_text = nullptr);
 
 }  // namespace tandelo

@@ -133,13 +133,19 @@ TEST_P(CharsetMoveTest, EveryObjectAndRowArrivesInUtf8) {
     ADD_FAILURE() << line;
 
   // Compare mode finds the copy equal to its source, its text as
-  // characters (a NONE source's bytes have none to compare without -se).
-  if (move.encoding.empty()) {
-    const ProcessResult compared =
-        RunTandelo({"-u", "SYSDBA", "-s", source_, "-t", copy_, "-cmp"}, CleanEnvironment());
-    EXPECT_EQ(compared.exit_code, 0) << compared.err;
-    EXPECT_EQ(compared.err, "");
-  }
+  // characters (a NONE source's read in the set -se names), and names one
+  // character changed in the copy.
+  std::vector<std::string> compare = {"-u", "SYSDBA", "-s", source_, "-t", copy_, "-cmp"};
+  if (!move.encoding.empty()) compare.insert(compare.end(), {"-se", move.encoding});
+  ProcessResult compared = RunTandelo(compare, CleanEnvironment());
+  EXPECT_EQ(compared.exit_code, 0) << compared.err;
+  EXPECT_EQ(compared.err, "");
+  RunIsql(copy_, "update PERSON set NAME = substring(NAME from 1 for 1) || 'x' || "
+                 "substring(NAME from 3) where ID = 1;\ncommit;\n");
+  compared = RunTandelo(compare, CleanEnvironment());
+  EXPECT_EQ(compared.exit_code, 1) << compared.err;
+  EXPECT_TRUE(Contains(compared.err, "PERSON")) << compared.err;
+  EXPECT_TRUE(Contains(compared.err, "NAME")) << compared.err;
 }
 
 // The census compares the copy with the move in mind: a domain the test
