@@ -74,7 +74,7 @@ inline constexpr auto kOptions = std::to_array<OptionEntry>({
      "After the copy, compare every record of the target with the source"},
     {"se", "source-encoding", true, false, "charset",
      "Character set the text of a source database of character set NONE is "
-     "written in (with -c)"},
+     "written in (with -c or -cmp)"},
     {"rr", "rows-route", true, false, "route",
      "How the records go: engine (read from the source by the target's server) "
      "or client (through this program); default: engine where the target's "

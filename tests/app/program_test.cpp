@@ -80,7 +80,7 @@ const std::string kAddedHelp =
     " -vr, -verify-rows\t[optional]\r\n\tAfter the copy, compare every record of "
     "the target with the source\r\n\r\n"
     " -se, -source-encoding\t[optional]\r\n\tCharacter set the text of a source "
-    "database of character set NONE is written in (with -c)\r\n\r\n"
+    "database of character set NONE is written in (with -c or -cmp)\r\n\r\n"
     " -rr, -rows-route\t[optional]\r\n\tHow the records go: engine (read from the "
     "source by the target's server) or client (through this program); default: engine "
     "where the target's server can read the source\r\n\r\n"
@@ -301,7 +301,7 @@ TEST(ProgramCommandLineTest, StopsBeforeTheRunWithItsAnswer) {
        {"-compare", "-s", "a", "-t", "b", "-c", "UTF8", "-mc", "UTF8", "-m", "-sd", "L", "-f",
         "-ci", "5", "-se", "WIN1252"},
        Notice("Conflict between parameters on command line:",
-              "Flags -m, -sd, -f, -ci, -c, -mc and -se cannot be used with -cmp") + kSyntax,
+              "Flags -m, -sd, -f, -ci, -c and -mc cannot be used with -cmp") + kSyntax,
        2},
       {"-cmp without a target", {"-s", "a", "-cmp"},
        "Missing parameters on command line:\r\n  -t <database>\r\n\r\n" + kSyntax, 2},
