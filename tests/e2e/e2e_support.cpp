@@ -52,7 +52,8 @@ std::string Fb4Tools::Run(std::vector<std::string> argv) {
     return "";
   }
   const ProcessResult result = RunProcess(*command, CleanEnvironment());
-  EXPECT_EQ(result.exit_code, 0) << argv[0] << ": " << result.out << result.err;
+  EXPECT_EQ(result.exit_code, 0) << argv[0] << ": "
+                                 << Masked(result.out + result.err, server_.password);
   EXPECT_EQ(result.err, "") << argv[0];
   return result.out;
 }
@@ -424,7 +425,8 @@ void GbakCopy(const std::string& source, const std::string& copy, bool metadata_
                               (metadata_only ? " -m " : " ") + ShellQuote(source) +
                               " stdout | gbak -c" + credentials + " stdin " + ShellQuote(copy);
   const ProcessResult result = RunProcess({"bash", "-c", command}, CleanEnvironment());
-  ASSERT_EQ(result.exit_code, 0) << command << "\n" << result.out << result.err;
+  ASSERT_EQ(result.exit_code, 0) << Masked(command, password) << "\n"
+                                 << Masked(result.out + result.err, password);
 }
 
 std::string ComparableSchema(const std::string& database, const std::string& password,

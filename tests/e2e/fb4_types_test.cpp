@@ -81,7 +81,8 @@ class Fb4TypesTest : public ::testing::Test {
                                 (metadata_only ? " -m " : " ") + ShellQuote(source_) +
                                 " stdout | gbak -c" + credentials + " stdin " + ShellQuote(copy);
     const ProcessResult result = RunProcess(*Fb4Tool({"bash", "-c", command}), CleanEnvironment());
-    ASSERT_EQ(result.exit_code, 0) << command << "\n" << result.out << result.err;
+    ASSERT_EQ(result.exit_code, 0) << Masked(command + "\n" + result.out + result.err,
+                                             server_->password);
   }
 
   std::string Schema(const std::string& database) {

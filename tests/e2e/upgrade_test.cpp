@@ -96,7 +96,10 @@ class UpgradeTest : public ::testing::TestWithParam<UpgradeSource> {
                ShellQuote(copy);
     const std::string command = "set -o pipefail; " + backup + " | " + restore;
     const ProcessResult result = RunProcess({"bash", "-c", command}, CleanEnvironment());
-    ASSERT_EQ(result.exit_code, 0) << command << "\n" << result.out << result.err;
+    const std::string shown = Masked(Masked(command + "\n" + result.out + result.err,
+                                            fb3_ ? fb3_->password : ""),
+                                     fb4_->password);
+    ASSERT_EQ(result.exit_code, 0) << shown;
   }
 
   std::optional<TestServer> fb3_, fb4_;

@@ -53,6 +53,13 @@ void WriteFile(const std::string& path, const std::string& content) {
 
 int FirebirdMajorVersion() { return db::ClientMajorVersion(); }
 
+std::string Masked(std::string text, const std::string& secret) {
+  if (secret.empty()) return text;
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+    text.replace(at, secret.size(), "***");
+  return text;
+}
+
 std::string SqlLiteral(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
@@ -172,8 +179,10 @@ std::string RunIsql(const std::string& database, const std::string& script,
   if (!database.empty()) argv.push_back(database);
   ProcessResult result = RunProcess(argv, {{"ISC_USER", ""}, {"ISC_PASSWORD", ""}});
   if (!allow_errors) {
-    EXPECT_EQ(result.exit_code, 0) << "isql failed:\n" << result.err << "\nscript:\n" << script;
-    EXPECT_EQ(result.err, "") << "isql reported:\n" << result.err;
+    EXPECT_EQ(result.exit_code, 0) << "isql failed:\n"
+                                   << Masked(result.err, password) << "\nscript:\n"
+                                   << Masked(script, password);
+    EXPECT_EQ(result.err, "") << "isql reported:\n" << Masked(result.err, password);
   }
   return result.out + result.err;
 }
@@ -284,8 +293,10 @@ std::string Firebird4::Isql(const std::string& database, const std::string& scri
   WriteFile(file, script);
   const ProcessResult result = Tool(
       "isql-fb", {"-q", "-user", "SYSDBA", "-password", server.password, "-i", file, database});
-  EXPECT_EQ(result.exit_code, 0) << "isql failed:\n" << result.err << "\nscript:\n" << script;
-  EXPECT_EQ(result.err, "") << "isql reported:\n" << result.err;
+  EXPECT_EQ(result.exit_code, 0) << "isql failed:\n"
+                                 << Masked(result.err, server.password) << "\nscript:\n"
+                                 << Masked(script, server.password);
+  EXPECT_EQ(result.err, "") << "isql reported:\n" << Masked(result.err, server.password);
   return result.out;
 }
 

@@ -24,6 +24,10 @@ namespace tandelo::test {
 // `text` as an SQL string literal: between single quotes, inner ones doubled.
 std::string SqlLiteral(const std::string& text);
 
+// `text` with every occurrence of `secret` (a password) replaced by "***",
+// for a failure message: the tests never print a server's password.
+std::string Masked(std::string text, const std::string& secret);
+
 // The major version of Firebird the tests run with (3 or 4): that of the
 // client library this build links, whose embedded engine and tools make and
 // open the tests' databases. An expectation that differs by version asks it.
