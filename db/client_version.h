@@ -14,16 +14,12 @@ std::string ClientVersion();
 // built with (FB_API_VER / 10): 3 for Firebird 3, 4 for Firebird 4.
 int BuiltClientMajorVersion();
 
-// The major version of the client library the program runs with, as the
-// library tells it (IUtil::getClientVersion; isc_get_client_major_version
-// answers 6, the InterBase version, for every Firebird).
-int ClientMajorVersion();
-
-
-// The major version of Firebird the client library belongs to (3 for
-// Firebird 3.0, 4 for Firebird 4.0), which is also that of the engine it
-// loads to open a database inside this process. Not the number in the
-// version text above, which counts the library's interface.
+// The major version of Firebird the client library the program runs with
+// belongs to (3 for Firebird 3.0, 4 for Firebird 4.0), as the library tells
+// it (IUtil::getClientVersion; isc_get_client_major_version answers 6, the
+// InterBase version, for every Firebird); also that of the engine it loads
+// to open a database inside this process. Not the number in the version
+// text above, which counts the library's interface.
 int ClientMajorVersion();
 
 }  // namespace tandelo::db

@@ -116,7 +116,6 @@ class TMetaDatabase : public TMetaNode {
   // from (MajorVersionOfOds of its on-disk structure), read first by
   // every load: the loaders read the columns that catalogue has
   // (TCatalogueQuery). 3 unless loaded.
-  int CatalogueMajorVersion() const { return FCatalogueMajorVersion; }
   void SetCatalogueMajorVersion(int major) { FCatalogueMajorVersion = major; }
 
   int DomainsCount() const { return ChildCount(kDomains); }

@@ -374,7 +374,6 @@ class TMetaTableField : public TMetaField {
   int16_t IdentityType() const { return FIdentityType; }
   // The initial value of the column's sequence, as stored.
   int64_t IdentityStart() const { return FIdentityStart; }
-  int32_t IdentityIncrement() const { return FIdentityIncrement; }
   // Where the sequence stood (its current value) when the schema was loaded.
   int64_t IdentityValue() const { return FIdentityValue; }
   const std::string& IdentitySequence() const { return FIdentitySequence; }

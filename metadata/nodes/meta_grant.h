@@ -220,7 +220,6 @@ class TMetaRoleGrant : public TMetaGrant {
   // Whether the members hold the role as DEFAULT: theirs at every
   // attachment without naming it.
   bool Default() const { return FDefault; }
-  void SetDefault(bool as_default) { FDefault = as_default; }
 
  private:
   bool FDefault = false;

@@ -61,15 +61,11 @@ class TMetaPublication : public TMetaNode {
   // The statements, one per line.
   void SaveToDDLNode(std::string& stream, TDDLOptions options) const override;
 
-  bool Enabled() const { return FEnabled; }
-  bool IncludesLaterTables() const { return FIncludesLaterTables; }
   // The tables it holds, node form, in name order.
   const std::vector<std::string>& Tables() const { return FTables; }
   void SetEnabled(bool enabled) { FEnabled = enabled; }
   void SetIncludesLaterTables(bool included) { FIncludesLaterTables = included; }
   void AddTable(std::string table) { FTables.push_back(std::move(table)); }
-  // Whether it holds anything a new database's publication does not.
-  bool DiffersFromNew() const { return FEnabled || FIncludesLaterTables || !FTables.empty(); }
 
  private:
   bool FEnabled = false;

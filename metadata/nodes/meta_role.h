@@ -62,7 +62,6 @@ class TMetaRole : public TMetaNode {
   const std::string& Owner() const { return FOwner; }
   void SetOwner(std::string owner) { FOwner = std::move(owner); }
   // Bit n: the system privilege n of kSystemPrivilegeNames.
-  uint64_t SystemPrivileges() const { return FSystemPrivileges; }
   void SetSystemPrivileges(uint64_t mask) { FSystemPrivileges = mask; }
 
   int GrantsCount() const { return ChildCount(kGrants); }
