@@ -23,6 +23,7 @@
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/raw_insert.h"
+#include "db/row_batch.h"
 #include "db/row_reader.h"
 #include "db/statement.h"
 #include "db/store_request.h"
@@ -80,21 +81,10 @@ static_assert(kParametersForSpeed <= kMaxParameters);
 constexpr int kMaxRowsPerInterfaceBatch = 1000;
 constexpr size_t kInterfaceBudget = size_t{1} << 20;
 
-constexpr size_t Align(size_t offset) { return (offset + 7) & ~size_t{7}; }
-
-// The room of a short blob's bytes: their length, then at most
-// kInlineBlobLimit of them.
-constexpr size_t kInlineStride = Align(BatchWriter::kInlineBlobLimit + 2);
-
 // The shortest a VARYING field of a store request's message holds, in bytes.
 constexpr size_t kNarrowestVarying = 32;
 
 short BaseType(const XSQLVAR& var) { return static_cast<short>(var.sqltype & ~1); }
-
-size_t ValueSize(const XSQLVAR& var) {
-  const size_t length = static_cast<size_t>(var.sqllen);
-  return BaseType(var) == SQL_VARYING ? length + 2 : length;
-}
 
 // The bytes of a value that matter: a VARYING's length and its characters.
 size_t UsedSize(const XSQLVAR& var) {
@@ -106,30 +96,10 @@ size_t UsedSize(const XSQLVAR& var) {
 
 bool IsNull(const XSQLVAR& var) { return (var.sqltype & 1) != 0 && *var.sqlind < 0; }
 
-struct FreeDescriptor {
-  void operator()(XSQLDA* descriptor) const { std::free(descriptor); }
-};
-using Descriptor = std::unique_ptr<XSQLDA, FreeDescriptor>;
-
 // The client library's descriptors behind db/'s opaque ones.
 XSQLDA& Row(Statement& query) { return *reinterpret_cast<XSQLDA*>(query.RowDescriptor()); }
-SqlDescriptor* Opaque(XSQLDA* descriptor) { return reinterpret_cast<SqlDescriptor*>(descriptor); }
-
-// A descriptor of `vars` variables left as they come from the allocator
-// but for its header: every variable is set before it is read (a batch's
-// cells row by row as rows come, BatchWriter::State::ReadyRow, so that a
-// table of a few rows does not pay for a batch of hundreds; the one-row
-// descriptor copied whole from a row's cells).
-Descriptor AllocateDescriptor(size_t vars) {
-  const size_t count = std::max<size_t>(vars, 1);
-  auto* descriptor = static_cast<XSQLDA*>(std::malloc(XSQLDA_LENGTH(count)));
-  if (descriptor == nullptr) throw std::bad_alloc();
-  std::memset(descriptor, 0, offsetof(XSQLDA, sqlvar));
-  descriptor->version = SQLDA_VERSION1;
-  descriptor->sqln = static_cast<ISC_SHORT>(count);
-  descriptor->sqld = static_cast<ISC_SHORT>(count);
-  return Descriptor(descriptor);
-}
+XSQLDA& Row(Descriptor& descriptor) { return *reinterpret_cast<XSQLDA*>(descriptor.get()); }
+const SqlDescriptor* Opaque(const XSQLDA& row) { return reinterpret_cast<const SqlDescriptor*>(&row); }
 
 std::string ParameterName(int row, size_t column) {
   return "p" + std::to_string(row) + "_" + std::to_string(column);
@@ -153,28 +123,6 @@ std::string BlockText(const RowStatement& statement, int rows) {
     text += "\n";
   }
   return text + "END";
-}
-
-// Where the values of a row sit in a batch's bytes: column c's value at
-// offsets[c] and its null flag at null_offsets[c], in rows of `stride`
-// bytes.
-struct RowLayout {
-  std::vector<size_t> offsets;
-  std::vector<size_t> null_offsets;
-  size_t stride = 0;
-};
-
-// The layout of a block's rows: each value, then its null flag, aligned.
-RowLayout BlockLayout(const XSQLDA& row, int columns) {
-  RowLayout layout;
-  for (int c = 0; c < columns; ++c) {
-    const size_t value_end = layout.stride + ValueSize(row.sqlvar[c]);
-    const size_t null_offset = (value_end + 1) & ~size_t{1};
-    layout.offsets.push_back(layout.stride);
-    layout.null_offsets.push_back(null_offset);
-    layout.stride = Align(null_offset + sizeof(short));
-  }
-  return layout;
 }
 
 #if FB_API_VER >= 40
@@ -417,29 +365,9 @@ class InterfaceBatch {
 
 #endif
 
-// The bytes of one row in the writer's batches, inline blobs at their
-// largest, beside the room the batch's layout gives it.
-size_t RowBytes(const XSQLDA& row, size_t columns, size_t inline_stride) {
-  size_t bytes = 0;
-  for (size_t c = 0; c < columns; ++c) {
-    const XSQLVAR& var = row.sqlvar[c];
-    bytes += Align(ValueSize(var)) + sizeof(short);
-    if (BaseType(var) == SQL_BLOB) bytes += inline_stride;
-  }
-  return bytes;
-}
-
-// Whether a row of this result has an array, which is no parameter of a
-// block nor a blob to a batch: such rows go one per statement.
-bool HasArray(const XSQLDA& row, size_t columns) {
-  for (size_t c = 0; c < columns; ++c)
-    if (BaseType(row.sqlvar[c]) == SQL_ARRAY) return true;
-  return false;
-}
-
 int RowsPerBlock(const XSQLDA& row, size_t columns, const RowStatement& statement) {
-  if (columns == 0 || HasArray(row, columns)) return 1;
-  const size_t message = RowBytes(row, columns, kInlineBlobEstimate);
+  if (columns == 0 || HasArray(Opaque(row), columns)) return 1;
+  const size_t message = RowBytes(Opaque(row), columns, kInlineBlobEstimate);
   // The text of one row at its longest (three-digit row numbers).
   size_t text = 0;
   for (size_t c = 0; c < columns; ++c)
@@ -455,8 +383,8 @@ int RowsPerBlock(const XSQLDA& row, size_t columns, const RowStatement& statemen
 }
 
 int RowsPerInterfaceBatch(const XSQLDA& row, size_t columns) {
-  if (columns == 0 || HasArray(row, columns)) return 1;
-  const size_t by_budget = kInterfaceBudget / RowBytes(row, columns, kInlineStride);
+  if (columns == 0 || HasArray(Opaque(row), columns)) return 1;
+  const size_t by_budget = kInterfaceBudget / RowBytes(Opaque(row), columns, kInlineStride);
   return static_cast<int>(
       std::clamp<size_t>(by_budget, 1, static_cast<size_t>(kMaxRowsPerInterfaceBatch)));
 }
@@ -470,9 +398,9 @@ enum class Stores { kNone, kOneRow, kManyRows };
 constexpr std::string_view kDefaultWriter = "blr";
 
 Stores StoresFor(const XSQLDA& row, size_t columns, const RowStatement& statement) {
-  if (columns == 0 || HasArray(row, columns) || statement.pieces.empty() ||
+  if (columns == 0 || HasArray(Opaque(row), columns) || statement.pieces.empty() ||
       statement.pieces[0].rfind("INSERT INTO ", 0) != 0 ||
-      !StoreRequest::Takes(Opaque(const_cast<XSQLDA*>(&row)), static_cast<int>(columns)))
+      !StoreRequest::Takes(Opaque(row), static_cast<int>(columns)))
     return Stores::kNone;
   const char* writer = std::getenv("TANDELO_WRITER");
   const std::string_view chosen = writer != nullptr ? writer : kDefaultWriter;
@@ -497,37 +425,6 @@ std::string RowStatement::Text() const {
   return text;
 }
 
-// One batch of rows: their values as they go to the target, and what the
-// writer keeps to write them again one by one or to show them.
-struct Batch {
-  int rows = 0;
-  // The first rows known to be on the target: those before the row a batch
-  // of the batch interface stopped at.
-  int written = 0;
-  // The rows whose cells, values and null flags are ready: the first rows
-  // added since the batch was made, kept as it is emptied.
-  int ready = 0;
-  // Row r's values and null flags start at data[r * stride], as the
-  // writer's layout places them: a block's own, or the messages of the
-  // batch interface.
-  std::unique_ptr<char[]> data;
-  std::vector<short> source_nulls;  // as read, for ShowRow
-  // Per row and blob slot: the source identifier, whether the blob went to
-  // the target as a blob of its own and its identifier there, and the
-  // inline bytes.
-  std::vector<QuadId> source_ids;
-  std::vector<char> streamed;
-  std::vector<QuadId> target_ids;
-  std::unique_ptr<char[]> inline_bytes;  // written before they are read
-  std::vector<char> stale;  // per row: its streamed blobs are gone
-  std::vector<char> message;  // a store request's message
-  // capacity * columns cells: row r's as the one-row statement (and a
-  // block) takes them. Values and null flags point into data, a streamed
-  // blob's identifier into target_ids, a short blob's bytes into
-  // inline_bytes.
-  Descriptor cells;
-};
-
 struct BatchWriter::State {
   State(Connection& target, Transaction& transaction, Statement& query,
         Transaction& source_transaction, RowStatement statement)
@@ -540,7 +437,7 @@ struct BatchWriter::State {
 
   // Column `column` of row `row` of `batch`, as it goes to the target.
   XSQLVAR& Cell(Batch& batch, int row, int column) {
-    return batch.cells->sqlvar[row * columns + column];
+    return Row(batch.cells).sqlvar[row * columns + column];
   }
   size_t BlobIndex(int row, int slot) const { return static_cast<size_t>(row) * blob_count + slot; }
   char* InlineArea(Batch& batch, int row, int slot) {
@@ -645,6 +542,7 @@ struct BatchWriter::State {
   // short text would otherwise go a few rows a request, each a round trip
   // to a server. Lengths only grow, so a table compiles a few requests.
   Descriptor message_row;
+  std::vector<char> message;  // the message of the start under way
   void NarrowMessage(Batch& batch);
   // The target could not prepare a block (or make a batch): rows go one by
   // one from then on.
@@ -706,14 +604,14 @@ void BatchWriter::State::NarrowMessage(Batch& batch) {
   if (!message_row) {
     message_row = AllocateDescriptor(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-      XSQLVAR& var = message_row->sqlvar[c];
+      XSQLVAR& var = Row(message_row).sqlvar[c];
       var = source_row.sqlvar[c];
       if (BaseType(var) == SQL_VARYING) var.sqllen = 0;
     }
   }
   bool grew = false;
   for (int c = 0; c < columns; ++c) {
-    XSQLVAR& var = message_row->sqlvar[c];
+    XSQLVAR& var = Row(message_row).sqlvar[c];
     if (BaseType(var) != SQL_VARYING) continue;
     size_t longest = 0;
     for (int r = 0; r < batch.rows; ++r) {
@@ -739,7 +637,7 @@ StoreRequest& BatchWriter::State::StoreFor(int rows, size_t inline_limit) {
   auto& request = store_requests[{rows, inline_limit}];
   if (!request) {
     auto made = std::make_unique<StoreRequest>(target);
-    made->Compile(transaction, statement.table, statement.columns, Opaque(message_row.get()),
+    made->Compile(transaction, statement.table, statement.columns, message_row.get(),
                   rows, inline_limit);
     request = std::move(made);
   }
@@ -764,37 +662,37 @@ void BatchWriter::State::Store(Batch& batch) {
     if (found == store_rows.end())
       found = store_rows
                   .emplace(limit, StoreRequest::RowsWithin(statement.table, statement.columns,
-                                                           Opaque(message_row.get()), limit))
+                                                           message_row.get(), limit))
                   .first;
     most = found->second;
   }
   for (int first = 0; first < batch.rows;) {
     const int rows = std::min(most, batch.rows - first);
     StoreRequest& request = StoreFor(rows, limit);
-    batch.message.resize(request.MessageLength());
-    char* message = batch.message.data();
+    message.resize(request.MessageLength());
+    char* const bytes = message.data();
     for (int i = 0; i < rows; ++i)
       for (int c = 0; c < columns; ++c) {
         const XSQLVAR& cell = Cell(batch, first + i, c);
         const bool blob = blob_slot[static_cast<size_t>(c)] >= 0;
         const short minus_one = -1, zero = 0;
         if (*cell.sqlind < 0) {
-          std::memcpy(message + request.NullOffset(i, c), &minus_one, sizeof minus_one);
-          if (blob) std::memcpy(message + request.TextNullOffset(i, c), &minus_one, sizeof minus_one);
+          std::memcpy(bytes + request.NullOffset(i, c), &minus_one, sizeof minus_one);
+          if (blob) std::memcpy(bytes + request.TextNullOffset(i, c), &minus_one, sizeof minus_one);
           continue;
         }
         if (blob && BaseType(cell) == SQL_VARYING) {
-          std::memcpy(message + request.NullOffset(i, c), &minus_one, sizeof minus_one);
-          std::memcpy(message + request.TextNullOffset(i, c), &zero, sizeof zero);
-          std::memcpy(message + request.TextOffset(i, c), cell.sqldata, UsedSize(cell));
+          std::memcpy(bytes + request.NullOffset(i, c), &minus_one, sizeof minus_one);
+          std::memcpy(bytes + request.TextNullOffset(i, c), &zero, sizeof zero);
+          std::memcpy(bytes + request.TextOffset(i, c), cell.sqldata, UsedSize(cell));
           continue;
         }
-        std::memcpy(message + request.NullOffset(i, c), &zero, sizeof zero);
-        if (blob) std::memcpy(message + request.TextNullOffset(i, c), &minus_one, sizeof minus_one);
-        std::memcpy(message + request.ValueOffset(i, c), cell.sqldata, UsedSize(cell));
+        std::memcpy(bytes + request.NullOffset(i, c), &zero, sizeof zero);
+        if (blob) std::memcpy(bytes + request.TextNullOffset(i, c), &minus_one, sizeof minus_one);
+        std::memcpy(bytes + request.ValueOffset(i, c), cell.sqldata, UsedSize(cell));
       }
     try {
-      request.Store(transaction, message);
+      request.Store(transaction, bytes);
     } catch (const EDatabaseError&) {
       batch.written = first;
       throw;
@@ -810,8 +708,8 @@ void BatchWriter::State::Write(Batch& batch, RawInsert* block) {
     return;
   }
   if (block != nullptr) {
-    batch.cells->sqld = static_cast<ISC_SHORT>(batch.rows * columns);
-    block->Execute(transaction, Opaque(batch.cells.get()));
+    Row(batch.cells).sqld = static_cast<ISC_SHORT>(batch.rows * columns);
+    block->Execute(transaction, batch.cells.get());
     return;
   }
   InterfaceStatus status;
@@ -875,7 +773,7 @@ BatchWriter::BatchWriter(Connection& target, Transaction& transaction, RowReader
     s.interface = std::make_unique<InterfaceBatch>(target, row, s.columns);
     s.layout = s.interface->Layout();
   } else {
-    s.layout = BlockLayout(row, s.columns);
+    s.layout = BlockLayout(Opaque(row), s.columns);
   }
   if (!batch_interface) {
     s.stores = StoresFor(row, columns, s.statement);
@@ -1061,8 +959,8 @@ void BatchWriter::WriteRow(int index, const std::function<void()>& between_segme
     }
     batch->stale[static_cast<size_t>(r)] = 0;
   }
-  for (int c = 0; c < s.columns; ++c) s.one->sqlvar[c] = s.Cell(*batch, r, c);
-  s.row_insert.Execute(s.transaction, Opaque(s.one.get()));
+  for (int c = 0; c < s.columns; ++c) Row(s.one).sqlvar[c] = s.Cell(*batch, r, c);
+  s.row_insert.Execute(s.transaction, s.one.get());
 }
 
 void BatchWriter::TransactionEnded() {
