@@ -1,5 +1,7 @@
-// The rows a BatchWriter holds, as its ways of writing read them: one batch
-// of rows as they go to the target, and where their values sit.
+// The rows a BatchWriter holds, as its ways of writing (row_writer.h) read
+// them: one batch of rows as they go to the target, and the shape every
+// batch of a table shares (its columns, where their values sit, which of
+// them are blobs).
 //
 // A batch's cells are a descriptor of the client library (opaque here; db/'s
 // sources look inside): row r's column c is cell r * columns + c, typed as
@@ -89,6 +91,26 @@ struct Batch {
   // blob's identifier into target_ids, a short blob's bytes into
   // inline_bytes.
   Descriptor cells;
+};
+
+// What every batch of one writer shares.
+struct BatchShape {
+  int columns = 0;
+  RowLayout layout;
+  // Blob columns: their slot among the blob columns (-1 for others).
+  std::vector<int> blob_slot;
+  int blob_count = 0;
+
+  size_t BlobIndex(int row, int slot) const { return static_cast<size_t>(row) * blob_count + slot; }
+  // The bytes of row `row`'s short blob in slot `slot`: their length, then
+  // the bytes.
+  char* InlineArea(Batch& batch, int row, int slot) const {
+    return batch.inline_bytes.get() + BlobIndex(row, slot) * kInlineStride;
+  }
+  // Where row `row`'s values start in the batch's bytes.
+  char* Message(Batch& batch, int row) const {
+    return batch.data.get() + static_cast<size_t>(row) * layout.stride;
+  }
 };
 
 }  // namespace tandelo::db
