@@ -2,31 +2,26 @@
 // database, many rows per round trip.
 //
 // Rows are added one at a time and written together, in one of three ways
-// that the writer chooses by its target and its table (the caller sees the
-// same calls):
-//  - through compiled store requests (StoreRequest), where the target takes
-//    no batch interface and the statement is an INSERT of values a message
-//    holds: a BLR request per table stores up to 255 rows from one
-//    message, each field typed as the reader's column and assigned to its
-//    column, so that the engine converts each value as a one-row statement
-//    would, without SQL to parse. One start is atomic, as a block is; a
-//    batch whose message would pass the client library's 64 KiB goes as
-//    several starts, and when the target refuses one, the rows of the
-//    starts before it are written and the rest stay pending, as a batch of
-//    the batch interface leaves them (below).
-//  - as one EXECUTE BLOCK whose input parameters carry every pending row,
-//    each typed as the column it goes into (TYPE OF COLUMN), so that the
-//    engine converts each value from the source's type as a one-row
-//    statement would. A block is atomic: when the target refuses it,
+// that writer_factory.h chooses once by the target and the table (the
+// caller sees the same calls), each a RowWriter of its own:
+//  - through compiled store requests (store_writer.h), where the target
+//    takes no batch interface and the statement is an INSERT of values a
+//    message holds: up to 255 rows a start, a batch that outgrows the
+//    client library's 64 KiB as several starts; when the target refuses
+//    one, the rows of the starts before it are written and the rest stay
+//    pending, as a batch of the batch interface leaves them (below).
+//  - as one EXECUTE BLOCK whose input parameters carry every pending row
+//    (block_writer.h). A block is atomic: when the target refuses it,
 //    nothing of it stays, the rows stay pending, and the caller writes them
 //    one by one (WriteRow) to find the row at fault.
-//  - through Firebird 4's batch interface (IBatch), where this program is
-//    built and runs with Firebird 4's client and the target's server is
-//    Firebird 4 or later: the one-row statement executed once per row, all
-//    rows sent at once. A batch stops at the first row the target refuses:
-//    the rows before it are written and the rest stay pending as a refused
-//    block's do; WriteRow passes over the written ones, so the caller's
-//    one-by-one writing finds the same row at fault.
+//  - through Firebird 4's batch interface (interface_writer.h), where this
+//    program is built and runs with Firebird 4's client and the target's
+//    server is Firebird 4 or later. A batch stops at the first row the
+//    target refuses: the rows before it are written and the rest stay
+//    pending as a refused block's do; WriteRow passes over the written
+//    ones, so the caller's one-by-one writing finds the same row at fault.
+// BatchWriter keeps the pending rows for all three, writes a row alone with
+// the one-row statement, and runs a sent batch on a thread of its own.
 //
 // Blobs: a blob of 1 to kInlineBlobLimit bytes travels inside the
 // statement, as a string parameter in the blob's own character set (binary
@@ -87,16 +82,17 @@ class BatchWriter {
   BatchWriter& operator=(const BatchWriter&) = delete;
 
   // Whether rows go to `target` through Firebird 4's batch interface rather
-  // than as blocks: the one place that chooses. It takes a client library
-  // built and running as Firebird 4's and a target server of Firebird 4 or
-  // later (asked once per attachment). A table whose values the engine
-  // would have to convert goes as blocks all the same (see batch_writer.cpp).
+  // than as blocks or store requests. It takes a client library built and
+  // running as Firebird 4's and a target server of Firebird 4 or later
+  // (asked once per attachment). A table whose values the engine would
+  // have to convert goes as blocks all the same (see interface_writer.h).
   static bool TakesBatchInterface(Connection& target);
-  // How many rows of this result one batch carries at most into `target`:
-  // for store requests 255 (a batch may take several starts); for a block,
-  // within Firebird 3's limits on the contexts of a request, the parameters
-  // of a message, the statement's text and a memory budget for the
-  // message; for the batch interface, within a memory budget.
+  // How many rows of this result one batch carries at most into `target`,
+  // as writer_factory.h chooses: for store requests 255 (a batch may take
+  // several starts); for a block, within Firebird 3's limits on the
+  // contexts of a request, the parameters of a message, the statement's
+  // text and a memory budget for the message; for the batch interface,
+  // within a memory budget.
   static int RowsPerBatch(Connection& target, const RowReader& rows,
                           const RowStatement& statement);
 

@@ -11,7 +11,7 @@
 // identifier on the target and its bytes as a string, and takes the
 // string when that one is not null.
 //
-// Owned by BatchWriter; every failed call raises EDatabaseError.
+// Owned by StoreWriter; every failed call raises EDatabaseError.
 #pragma once
 
 #include <cstddef>
