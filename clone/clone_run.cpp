@@ -928,15 +928,10 @@ void CloneRun::CreateTarget() {
   const db::DatabaseInfo source_info = source_->Info();
   int32_t page_size = settings_.PageSize;
   if (page_size == 0) page_size = source_info.page_size;
-  const std::string_view charset = CharacterSetName(data_charset_);
-  // Some default sets cannot be the set the creation is sent in.
-  const TCharacterSet creation_charset = CreationCharacterSet(data_charset_);
-  target_->SetCharacterSet(creation_charset);
-  target_->CreateDatabase(FormatText(
-      "CREATE DATABASE %s USER %s PASSWORD %s SET NAMES '%s' PAGE_SIZE %d "
-      "DEFAULT CHARACTER SET %s",
-      {SqlLiteral(side.ConnectionString), SqlLiteral(side.Username), SqlLiteral(side.Password),
-       CharacterSetName(creation_charset), int64_t{page_size}, charset}));
+  // The user and password go in the creation's parameters, and the
+  // creation speaks UTF8 whatever the default set (see CreateDatabase); the
+  // attachment below speaks the data's set.
+  target_->CreateDatabase(page_size, data_charset_);
   target_created_ = true;
   writing_target_ = true;
   WriteReport("\r\nCreate Target", *target_, side);

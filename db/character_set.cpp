@@ -27,11 +27,6 @@ TCharacterSet AttachmentCharacterSet(TCharacterSet charset) {
   return charset == TCharacterSet::csOCTETS ? TCharacterSet::csNONE : charset;
 }
 
-TCharacterSet CreationCharacterSet(TCharacterSet charset) {
-  if (charset == TCharacterSet::csGB18030) return TCharacterSet::csUTF8;
-  return AttachmentCharacterSet(charset);
-}
-
 TCharacterSet StrToCharacterSet(std::string_view name) {
   if (name.empty()) return TCharacterSet::csNONE;
   for (size_t i = 0; i < kCharacterSets.size(); ++i) {

@@ -31,13 +31,6 @@ std::string_view CharacterSetEncoding(TCharacterSet charset);
 // and NONE carries the same bytes unchanged. Every other set is itself.
 TCharacterSet AttachmentCharacterSet(TCharacterSet charset);
 
-// The set a new database can be created through (CREATE DATABASE ... SET
-// NAMES) when its default set is `charset`: Firebird 3 fails to create a
-// database through a GB18030 attachment (a string truncation while it fills
-// its catalogue), so that creation goes through UTF8, which holds the same
-// text; after the creation the database is attached in `charset` as usual.
-TCharacterSet CreationCharacterSet(TCharacterSet charset);
-
 // Maps a Firebird character set name, ignoring ASCII case, to its member.
 // An empty name gives csNONE; an unknown name raises std::runtime_error
 // "CharacterSet %s not found.".

@@ -107,7 +107,7 @@ void Connection::TakeSettingsOf(const Connection& other) {
   embedded_cache_pages_ = other.embedded_cache_pages_;
 }
 
-std::vector<char> Connection::ParameterBuffer(bool no_db_triggers, bool embedded_cache) const {
+std::vector<char> Connection::IdentityBuffer(TCharacterSet charset) const {
   std::vector<char> dpb = {isc_dpb_version1};
   // Names and paths are UTF-8 inside the program: said so, the client
   // library takes them as they are instead of reading them in the
@@ -116,10 +116,14 @@ std::vector<char> Connection::ParameterBuffer(bool no_db_triggers, bool embedded
   dpb.push_back(0);
   if (!user_name_.empty()) AppendString(dpb, isc_dpb_user_name, user_name_);
   if (!password_.empty()) AppendString(dpb, isc_dpb_password, password_);
-  AppendString(dpb, isc_dpb_lc_ctype,
-               CharacterSetName(AttachmentCharacterSet(codec_->charset())));
+  AppendString(dpb, isc_dpb_lc_ctype, CharacterSetName(AttachmentCharacterSet(charset)));
   AppendInteger(dpb, isc_dpb_sql_dialect, dialect_);
   if (ClientPredatesFirebird4()) AppendString(dpb, kDpbSetBind, kNewTypesAsText);
+  return dpb;
+}
+
+std::vector<char> Connection::ParameterBuffer(bool no_db_triggers, bool embedded_cache) const {
+  std::vector<char> dpb = IdentityBuffer(codec_->charset());
   if (no_garbage_collect_) {
     dpb.push_back(isc_dpb_no_garbage_collect);
     dpb.push_back(0);
@@ -252,18 +256,23 @@ void Connection::Cut() {
   isc_detach_database(ignored, &attachment);
 }
 
-void Connection::CreateDatabase(std::string_view create_statement) {
+void Connection::CreateDatabase(int32_t page_size, TCharacterSet default_charset) {
   if (Connected()) Detach();
-  const std::string sql = Encode(create_statement);
+  // UTF8 holds every character of every set: no default set depends on
+  // the set of the attachment it is created through.
+  constexpr TCharacterSet kCreationCharset = TCharacterSet::csUTF8;
+  std::vector<char> dpb = IdentityBuffer(kCreationCharset);
+  if (page_size > 0) AppendInteger(dpb, isc_dpb_page_size, page_size);
+  AppendString(dpb, isc_dpb_set_db_charset, CharacterSetName(default_charset));
   server_major_version_ = 0;
   ISC_STATUS_ARRAY status;
-  isc_tr_handle no_transaction = 0;
-  isc_dsql_execute_immediate(status, &handle_, &no_transaction, 0, sql.c_str(),
-                             static_cast<unsigned short>(dialect_), nullptr);
+  isc_create_database(status, 0, database_name_.c_str(), &handle_,
+                      static_cast<short>(dpb.size()), dpb.data(), 0);
   if (status[0] == 1 && status[1] != 0) {
     handle_ = 0;
     RaiseStatus(status);
   }
+  SetCharacterSet(kCreationCharset);
 }
 
 DatabaseInfo Connection::Info() {

@@ -129,10 +129,17 @@ class Connection {
   // another attachment of the database): Drop attaches again to make sure,
   // and raises EDatabaseError when the file is still there.
   void Drop();
-  // Executes a CREATE DATABASE statement (UTF-8, converted to this
-  // connection's character set) with no attachment; the new database stays
-  // attached and becomes this connection's attachment.
-  void CreateDatabase(std::string_view create_statement);
+  // Creates the database the connection names, as its user with its
+  // password, in its dialect: `page_size` bytes a page (0: the engine's
+  // default) and `default_charset` as the default character set. Everything
+  // travels in the parameters of the creation (isc_create_database), none of
+  // it in a statement: Firebird 3 fails a CREATE DATABASE statement sent in
+  // GBK with a password, or in GB18030 at all ("string right truncation").
+  // The creation's attachment speaks UTF8 whatever the default set, which
+  // holds every name and path and does nothing else there. The new database
+  // stays attached, in UTF8, as this connection's attachment (CharacterSet()
+  // says UTF8 afterwards; SetCharacterSet and Attach again for another set).
+  void CreateDatabase(int32_t page_size, TCharacterSet default_charset);
 
   DatabaseInfo Info();
   // The major version of the Firebird server this attachment is to (of the
@@ -160,6 +167,9 @@ class Connection {
   void Unregister(Transaction* transaction);
   void Register(Statement* statement);
   void Unregister(Statement* statement);
+  // The items every attachment sends, the creation's included: file name
+  // form, user, password, `charset` as the attachment's set, dialect.
+  std::vector<char> IdentityBuffer(TCharacterSet charset) const;
   std::vector<char> ParameterBuffer(bool no_db_triggers, bool embedded_cache) const;
   void AttachTrying(bool embedded_cache);
   void AttachWith(const std::vector<char>& dpb);

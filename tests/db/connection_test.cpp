@@ -17,11 +17,6 @@ namespace {
 
 using test::TempDir;
 
-std::string CreateStatement(const std::string& path, int page_size, const std::string& charset) {
-  return "CREATE DATABASE '" + path + "' USER 'SYSDBA' PASSWORD '' PAGE_SIZE " +
-         std::to_string(page_size) + " DEFAULT CHARACTER SET " + charset;
-}
-
 // The default character set as the catalogue holds it.
 std::string DefaultCharsetOf(Connection& connection) {
   Transaction transaction(connection, TransactionOptions::ReadOnlySnapshot());
@@ -32,20 +27,76 @@ std::string DefaultCharsetOf(Connection& connection) {
   return name.substr(0, name.find_last_not_of(' ') + 1);
 }
 
-TEST(ConnectionTest, CreateReportsPageSizeAndVersionsAndDefaultCharset) {
-  TempDir dir;
-  Connection connection;
-  connection.SetCharacterSet(TCharacterSet::csWIN1251);
-  connection.CreateDatabase(CreateStatement(dir.File("new.fdb"), 8192, "WIN1251"));
-  ASSERT_TRUE(connection.Connected());
+// One number about the attachment or its database, from the monitoring
+// tables.
+int32_t Monitored(Connection& connection, const std::string& query) {
+  Transaction transaction(connection, TransactionOptions::ReadOnlySnapshot());
+  Statement statement(transaction);
+  statement.SetSQL(query);
+  statement.Open();
+  return statement.AsInt32(0);
+}
 
-  DatabaseInfo info = connection.Info();
-  EXPECT_EQ(info.page_size, 8192);
-  // The engine inside this process is of the client library's version.
-  const std::string major = std::to_string(test::FirebirdMajorVersion());
-  EXPECT_NE(info.version.find("Firebird " + major + "."), std::string::npos) << info.version;
-  EXPECT_EQ(info.firebird_version.rfind("LI-V" + major + ".", 0), 0u) << info.firebird_version;
-  EXPECT_EQ(DefaultCharsetOf(connection), "WIN1251");
+// Default sets, a password among the parameters and a dialect 1 database:
+// GBK with a password and GB18030 failed to be created by a CREATE DATABASE
+// statement sent in their own set.
+TEST(ConnectionTest, CreatesWithPageSizeDefaultSetAndDialectAttachedInUtf8) {
+  struct Case {
+    TCharacterSet charset;
+    int32_t page_size;  // 0: the engine's default
+    int dialect;
+    const char* password;
+  } cases[] = {
+      {TCharacterSet::csWIN1251, 8192, 3, ""},
+      {TCharacterSet::csGBK, 16384, 3, "x"},
+      {TCharacterSet::csGB18030, 4096, 3, ""},
+      {TCharacterSet::csGB18030, 8192, 1, "p'w Ж"},
+      {TCharacterSet::csOCTETS, 0, 3, "pw"},
+  };
+  TempDir dir;
+  int created = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CharacterSetName(c.charset));
+    Connection connection;
+    connection.SetDatabaseName(dir.File("new" + std::to_string(++created) + ".fdb"));
+    connection.SetUserName("SYSDBA");
+    connection.SetPassword(c.password);
+    connection.SetDialect(c.dialect);
+    connection.SetCharacterSet(TCharacterSet::csWIN1252);
+    connection.CreateDatabase(c.page_size, c.charset);
+    ASSERT_TRUE(connection.Connected());
+
+    const DatabaseInfo info = connection.Info();
+    EXPECT_EQ(info.page_size, c.page_size == 0 ? 8192 : c.page_size);
+    // The engine inside this process is of the client library's version.
+    const std::string major = std::to_string(test::FirebirdMajorVersion());
+    EXPECT_NE(info.version.find("Firebird " + major + "."), std::string::npos) << info.version;
+    EXPECT_EQ(info.firebird_version.rfind("LI-V" + major + ".", 0), 0u) << info.firebird_version;
+    EXPECT_EQ(DefaultCharsetOf(connection), CharacterSetName(c.charset));
+    EXPECT_EQ(Monitored(connection, "select MON$SQL_DIALECT from MON$DATABASE"), c.dialect);
+    // The creation's attachment speaks UTF8 (id 4), and the connection says so.
+    EXPECT_EQ(connection.CharacterSet(), TCharacterSet::csUTF8);
+    EXPECT_EQ(Monitored(connection, "select MON$CHARACTER_SET_ID from MON$ATTACHMENTS "
+                                    "where MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
+              4);
+  }
+}
+
+TEST(ConnectionTest, CreationOverAnExistingFileIsRefusedUnattached) {
+  TempDir dir;
+  const std::string path = dir.File("db.fdb");
+  test::CreateDatabase(path, "create table KEEP_ME (A integer);");
+  Connection connection;
+  connection.SetDatabaseName(path);
+  connection.SetUserName("SYSDBA");
+  try {
+    connection.CreateDatabase(0, TCharacterSet::csUTF8);
+    FAIL() << "created over an existing database";
+  } catch (const EDatabaseError& error) {
+    EXPECT_NE(std::string(error.what()).find("exists"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_NE(test::RunIsql(path, "select count(*) from KEEP_ME;").find("0"), std::string::npos);
 }
 
 TEST(ConnectionTest, AttachesWithEveryParameterItemAndDetachesCommitting) {
@@ -216,8 +267,7 @@ TEST(ConnectionTest, WrongPasswordOnTheServerIsRefused) {
   connection.SetDatabaseName(server->Remote("db-wrong-password.fdb"));
   connection.SetUserName(server->user);
   connection.SetPassword(server->password);
-  connection.CreateDatabase("CREATE DATABASE '" + server->Remote("db-wrong-password.fdb") +
-                            "' USER '" + server->user + "' PASSWORD '" + server->password + "'");
+  connection.CreateDatabase(0, TCharacterSet::csNONE);
   connection.Detach();
 
   connection.SetPassword(server->password + "x");
