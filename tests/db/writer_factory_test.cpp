@@ -168,9 +168,7 @@ class WriterFactoryTest : public ::testing::Test {
       target->connection.SetDatabaseName(database);
       target->connection.SetUserName(side.server->user);
       target->connection.SetPassword(side.server->password);
-      target->connection.CreateDatabase("CREATE DATABASE '" + database + "' USER '" +
-                                        side.server->user + "' PASSWORD '" +
-                                        side.server->password + "'");
+      target->connection.CreateDatabase(0, TCharacterSet::csNONE);
       target->on_server = true;
       targets_.push_back(std::move(target));
     }
