@@ -134,7 +134,8 @@ class Connection {
   // default) and `default_charset` as the default character set. Everything
   // travels in the parameters of the creation (isc_create_database), none of
   // it in a statement: Firebird 3 fails a CREATE DATABASE statement sent in
-  // GBK with a password, or in GB18030 at all ("string right truncation").
+  // GBK with a password, and Firebird 3 and 4 one sent in GB18030 at all
+  // ("string right truncation").
   // The creation's attachment speaks UTF8 whatever the default set, which
   // holds every name and path and does nothing else there. The new database
   // stays attached, in UTF8, as this connection's attachment (CharacterSet()
