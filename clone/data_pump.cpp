@@ -228,24 +228,21 @@ void TPump::PumpTable(const TMetaTable& table, const std::vector<int>& deferred_
     return;
   }
   Guarded("  Table %s", table.Name(), [&] {
+    const db::RowQuery select = PumpSelectQuery(table, parent_first);
+    const bool overriding = target_always_
+                                ? target_always_->contains(UnquoteIdentifier(table.Name()))
+                                : IdentityOverridden(table);
     if (engine_ != nullptr) {
+      // The columns the SELECT reads, in its order.
       std::vector<std::string> names;
-      for (int i = 0; i < table.FieldsCount(); ++i)
-        if (table.Fields(i).ComputedSource().empty())
-          names.push_back(UnquoteIdentifier(table.Fields(i).Name()));
-      const bool overriding = target_always_
-                                  ? target_always_->contains(UnquoteIdentifier(table.Name()))
-                                  : IdentityOverridden(table);
-      if (ByEngine(table, PumpSelectQuery(table, parent_first),
-                   PumpInsertStatement(table.Name(), names, overriding), deferred_positions))
+      for (const std::string& column : select.columns) names.push_back(UnquoteIdentifier(column));
+      if (ByEngine(table, select, PumpInsertStatement(table.Name(), names, overriding),
+                   deferred_positions))
         return;
     }
     CopyRows(
-        PumpSelectQuery(table, parent_first),
-        [&table, this](const db::RowReader& rows) {
-          const bool overriding = target_always_
-                                      ? target_always_->contains(UnquoteIdentifier(table.Name()))
-                                      : IdentityOverridden(table);
+        select,
+        [&table, overriding](const db::RowReader& rows) {
           return PumpInsertStatement(table.Name(), ColumnNames(rows), overriding);
         },
         deferred_positions);
@@ -257,12 +254,11 @@ void TPump::FillIn(const TDeferredColumns& columns) {
       tables_without_rows_.contains(UnquoteIdentifier(columns.table->Name())))
     return;
   Guarded("  %s", columns.label, [&] {
+    const db::RowQuery select = FillInSelectQuery(*columns.table, columns.fields);
     const db::RowStatement update = FillInUpdateStatement(*columns.table, columns.fields);
-    if (engine_ != nullptr &&
-        ByEngine(*columns.table, FillInSelectQuery(*columns.table, columns.fields), update, {}))
-      return;
+    if (engine_ != nullptr && ByEngine(*columns.table, select, update, {})) return;
     CopyRows(
-        FillInSelectQuery(*columns.table, columns.fields),
+        select,
         [&update](const db::RowReader&) { return update; }, {});
   });
 }

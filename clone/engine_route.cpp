@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "metadata/names/identifier_quoting.h"
 #include "metadata/nodes/meta_field.h"
 #include "metadata/nodes/meta_table.h"
 
@@ -72,16 +73,6 @@ std::optional<TServerFile> ParseServerFile(std::string_view text) {
   return TServerFile{HostKey(address), port, std::string(text.substr(colon + 1))};
 }
 
-// `text` as an SQL string literal.
-std::string Literal(std::string_view text) {
-  std::string literal = "'";
-  for (const char c : text) {
-    literal += c;
-    if (c == '\'') literal += '\'';
-  }
-  return literal + "'";
-}
-
 std::string Variable(size_t i) { return "V" + std::to_string(i); }
 
 // The selectable block that moves the rows of `select` into `write`.
@@ -98,7 +89,7 @@ std::string BlockText(const db::RowQuery& select, const db::RowStatement& write,
   for (size_t i = 0; i < columns; ++i)
     text += "DECLARE " + Variable(i) + " TYPE OF COLUMN " + write.table + "." + write.columns[i] +
             ";\n";
-  text += "BEGIN\n  TANDELO$ROWS = 0;\n  FOR EXECUTE STATEMENT " + Literal(select.Text()) +
+  text += "BEGIN\n  TANDELO$ROWS = 0;\n  FOR EXECUTE STATEMENT " + SqlLiteral(select.Text()) +
           "\n    ON EXTERNAL TANDELO$SOURCE AS USER TANDELO$USER PASSWORD TANDELO$PASSWORD\n"
           "    WITH COMMON TRANSACTION\n    INTO ";
   for (size_t i = 0; i < columns; ++i) text += (i > 0 ? ", " : "") + Variable(i);
@@ -178,8 +169,7 @@ std::string EngineRouteRefusal(const TMetaTable& table) {
 
 TEngineRoute::TEngineRoute(db::Connection& target, const TDatabase& source,
                            std::string source_for_target)
-    : target_(target),
-      source_(source),
+    : source_(source),
       source_for_target_(std::move(source_for_target)),
       // A snapshot: the external transaction takes the same isolation, so
       // every table is read in one moment of the source.

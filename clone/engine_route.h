@@ -68,7 +68,8 @@ std::string EngineRouteRefusal(const TMetaTable& table);
 
 class TEngineRoute {
  public:
-  // `target` stays attached while the route lives.
+  // `target` stays attached while the route lives: the route's
+  // transaction is on it.
   TEngineRoute(db::Connection& target, const TDatabase& source,
                std::string source_for_target);
   // Rolls back what was not committed (a run that stops between tables).
@@ -91,7 +92,6 @@ class TEngineRoute {
   void Finish();
 
  private:
-  db::Connection& target_;
   TDatabase source_;
   std::string source_for_target_;
   std::unique_ptr<db::Transaction> transaction_;

@@ -31,10 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 constexpr const char* kByTheServer = "\r\n  Rows go by the target's server, which reads the source as ";
 
 struct RouteSource {

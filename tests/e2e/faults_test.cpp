@@ -27,10 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // A small source: rows in several tables, keys, a view, a procedure, a
 // trigger, a role and grants.
 class LocalFaultTest : public ::testing::Test {

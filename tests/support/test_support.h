@@ -24,6 +24,11 @@ namespace tandelo::test {
 // `text` as an SQL string literal: between single quotes, inner ones doubled.
 std::string SqlLiteral(const std::string& text);
 
+// Whether `text` holds `part`.
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 // `text` with every occurrence of `secret` (a password) replaced by "***",
 // for a failure message: the tests never print a server's password.
 std::string Masked(std::string text, const std::string& secret);
