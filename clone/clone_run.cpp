@@ -117,13 +117,6 @@ int CharacterSetId(db::Transaction& transaction, std::string_view charset) {
   return statement.AsInt32(0);
 }
 
-// The kind of the step the run leaves out, for tests only
-// (LeaveOutKindForTests); empty: none.
-std::string& LeftOutKind() {
-  static std::string kind;
-  return kind;
-}
-
 // Writes the script next to its final place and renames it there, so that a
 // failed write never leaves a half-written file behind.
 void SaveScript(const std::string& path, const std::string& text) {
@@ -1141,7 +1134,7 @@ std::map<std::string, std::string> CloneRun::CopiedGeneratorValues() const {
 // without them.
 void CloneRun::RunStage(TKindStage stage) {
   for (const TKindStep& step : KindSteps()) {
-    if (step.stage != stage || step.kind == LeftOutKind()) continue;
+    if (step.stage != stage) continue;
     const std::vector<TKindStatement> statements = step.statements(*schema_, ddlFull);
     const bool any = std::any_of(statements.begin(), statements.end(),
                                  [](const TKindStatement& s) { return !s.script_only; });
@@ -1171,12 +1164,6 @@ void CloneRun::RunStage(TKindStage stage) {
 }
 
 }  // namespace
-
-void LeaveOutKindForTests(std::string_view kind) {
-  // A kind the table lacks would leave nothing out.
-  if (!kind.empty()) KindStep(kind);
-  LeftOutKind() = kind;
-}
 
 TRunOutcome CloneDatabase(const CloneSettings& settings, Console console) {
   TRunLog log(console, settings.Verbose);

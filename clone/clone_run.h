@@ -30,11 +30,4 @@ struct TRunOutcome {
 // of the run has been released.
 TRunOutcome CloneDatabase(const CloneSettings& settings, Console console);
 
-// For tests only: the runs that follow leave out the step of this kind of
-// the kind table (metadata/kinds/object_kinds.h), header and statements, as a run
-// that never learnt the kind would, so that a test can see the census find
-// what the copy lacks. An empty kind gives the runs every step again; a kind
-// the table lacks raises std::invalid_argument.
-void LeaveOutKindForTests(std::string_view kind);
-
 }  // namespace tandelo

@@ -42,13 +42,12 @@ bool StoreWriter::Takes(const SqlDescriptor* row, int columns, const RowStatemen
 }
 
 StoreWriter::StoreWriter(Connection& target, Transaction& transaction, const SqlDescriptor* row,
-                         int columns, RowStatement statement, int rows, bool one_row_a_start)
+                         int columns, RowStatement statement, int rows)
     : target_(target),
       transaction_(transaction),
       row_(row),
       statement_(std::move(statement)),
       rows_(rows),
-      one_row_a_start_(one_row_a_start),
       layout_(BlockLayout(row, columns)) {}
 
 StoreWriter::~StoreWriter() = default;
@@ -115,16 +114,13 @@ void StoreWriter::Write(const BatchShape& shape, Batch& batch) {
                        : longest <= 1024     ? 1024
                                              : BatchWriter::kInlineBlobLimit;
   NarrowMessage(shape, batch);
-  int most = 1;
-  if (!one_row_a_start_) {
-    auto found = store_rows_.find(limit);
-    if (found == store_rows_.end())
-      found = store_rows_
-                  .emplace(limit, StoreRequest::RowsWithin(statement_.table, statement_.columns,
-                                                           message_row_.get(), limit))
-                  .first;
-    most = found->second;
-  }
+  auto found = store_rows_.find(limit);
+  if (found == store_rows_.end())
+    found = store_rows_
+                .emplace(limit, StoreRequest::RowsWithin(statement_.table, statement_.columns,
+                                                         message_row_.get(), limit))
+                .first;
+  const int most = found->second;
   for (int first = 0; first < batch.rows;) {
     const int rows = std::min(most, batch.rows - first);
     StoreRequest& request = StoreFor(rows, limit);

@@ -41,10 +41,9 @@ class StoreWriter final : public RowWriter {
   static bool Takes(const SqlDescriptor* row, int columns, const RowStatement& statement);
 
   // Batches of up to `rows` rows of `statement` from values typed as
-  // `row`'s first `columns` columns; `one_row_a_start`: each start stores
-  // a single row (for measuring).
+  // `row`'s first `columns` columns.
   StoreWriter(Connection& target, Transaction& transaction, const SqlDescriptor* row, int columns,
-              RowStatement statement, int rows, bool one_row_a_start);
+              RowStatement statement, int rows);
   ~StoreWriter() override;
 
   const RowLayout& Layout() const override { return layout_; }
@@ -65,7 +64,6 @@ class StoreWriter final : public RowWriter {
   const SqlDescriptor* row_;
   RowStatement statement_;
   int rows_;
-  bool one_row_a_start_;
   RowLayout layout_;
   std::map<std::pair<int, size_t>, std::unique_ptr<StoreRequest>> store_requests_;
   std::map<size_t, int> store_rows_;  // by inline limit

@@ -1,9 +1,5 @@
 #include "db/writer_factory.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <string_view>
-
 #include "db/block_writer.h"
 #include "db/client_version.h"
 #include "db/connection.h"
@@ -11,13 +7,6 @@
 #include "db/store_writer.h"
 
 namespace tandelo::db {
-namespace {
-
-// The way of writing rows when TANDELO_WRITER does not name one.
-constexpr std::string_view kDefaultWriter = "blr";
-
-}  // namespace
-
 bool TakesBatchInterface(Connection& target) {
   if (BuiltClientMajorVersion() < 4 || ClientMajorVersion() < 4) return false;
   return target.ServerMajorVersion() >= 4;
@@ -30,16 +19,8 @@ WriterChoice ChooseWriter(Connection& target, const SqlDescriptor* row, int colu
     // A table written a row at a time needs no batch interface.
     return {rows > 1 ? WriterWay::kBatchInterface : WriterWay::kBlocks, rows};
   }
-  if (StoreWriter::Takes(row, columns, statement)) {
-    const char* writer = std::getenv("TANDELO_WRITER");
-    const std::string_view chosen = writer != nullptr ? writer : kDefaultWriter;
-    if (chosen == "blr" || chosen == "blr1") {
-      const char* rows = std::getenv("TANDELO_WRITER_ROWS");
-      return {WriterWay::kStoreRequests,
-              rows != nullptr ? std::max(2, std::atoi(rows)) : StoreWriter::kRowsPerBatch,
-              chosen == "blr1"};
-    }
-  }
+  if (StoreWriter::Takes(row, columns, statement))
+    return {WriterWay::kStoreRequests, StoreWriter::kRowsPerBatch};
   return {WriterWay::kBlocks, BlockWriter::RowsPerBatch(row, columns, statement)};
 }
 
@@ -50,7 +31,7 @@ std::unique_ptr<RowWriter> MakeRowWriter(Connection& target, Transaction& transa
   switch (choice.way) {
     case WriterWay::kStoreRequests:
       return std::make_unique<StoreWriter>(target, transaction, row, columns, statement,
-                                           choice.rows, choice.one_row_a_start);
+                                           choice.rows);
     case WriterWay::kBatchInterface:
       return std::make_unique<InterfaceWriter>(target, transaction, row, columns, statement,
                                                choice.rows);

@@ -11,12 +11,6 @@
 //    pump-only, and values no message of Firebird 3 holds (Firebird 4's
 //    new types).
 // A table with arrays (or no column) goes one row per statement.
-//
-// For timing each way on the same tables, bench/pump sets TANDELO_WRITER
-// (blr, the default: store requests of many rows a start; blr1: of one row
-// a start; any other word, such as blocks: blocks), which only a table
-// that would take store requests heeds, and TANDELO_WRITER_ROWS, the rows
-// of a batch of store requests. Only ChooseWriter reads them.
 #pragma once
 
 #include <memory>
@@ -35,8 +29,6 @@ enum class WriterWay { kStoreRequests, kBlocks, kBatchInterface };
 struct WriterChoice {
   WriterWay way = WriterWay::kBlocks;
   int rows = 1;  // of one batch, at most
-  // Store requests that store one row a start (TANDELO_WRITER=blr1).
-  bool one_row_a_start = false;
 };
 
 // Whether `target` takes rows through Firebird 4's batch interface: the

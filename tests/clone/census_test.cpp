@@ -5,6 +5,7 @@
 // The runs are made in this process, so that a test can change the copy
 // through the census's own attachment just before the census reads it.
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -18,7 +19,6 @@
 #include "clone/clone_run.h"
 #include "db/connection.h"
 #include "metadata/census/census.h"
-#include "metadata/kinds/object_kinds.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo {
@@ -315,42 +315,34 @@ TEST(CensusBinaryTest, Dialect1SourceCopiesWithoutACensusLine) {
   EXPECT_EQ(verbose.err, "");
 }
 
-// A run that leaves out one kind of the kind table, as a run that never
-// learnt it would: the census finds the objects the copy lacks, names them,
-// and the program exits with 1.
+// A copy that lacks the one object of a kind (removed from a copy of the
+// source's file, as a run that never learnt the kind would leave it): the
+// census names it, and the program exits with 1.
 struct LeftOutKind {
   const char* kind;    // as the kind table names it
   const char* source;  // the object of that kind in the source
+  const char* remove;  // what takes it out of the copy
   const char* line;    // the census line that names it
 };
 
 // Test names in CTest show the kind by its name.
 void PrintTo(const LeftOutKind& kind, std::ostream* out) { *out << kind.kind; }
 
-class CensusLeftOutKindTest : public ::testing::TestWithParam<LeftOutKind> {
- protected:
-  void TearDown() override { LeaveOutKindForTests(""); }
-};
+class CensusLeftOutKindTest : public ::testing::TestWithParam<LeftOutKind> {};
 
-TEST_P(CensusLeftOutKindTest, TheCensusNamesWhatTheRunLeftOut) {
+TEST_P(CensusLeftOutKindTest, TheCensusNamesWhatTheCopyLacks) {
   TempDir dir;
   const std::string source = dir.File("source.fdb");
-  const std::string target = dir.File("target.fdb");
+  const std::string copy = dir.File("copy.fdb");
   test::CreateDatabase(source, GetParam().source);
-  LeaveOutKindForTests(GetParam().kind);
+  std::filesystem::copy_file(source, copy);
+  test::RunIsql(copy, std::string(GetParam().remove) + "\ncommit;\n");
 
-  std::ostringstream out, err;
-  const int status = RunProgram(
-      {"tandelo", "-v", "-s", source, "-t", target, "-u", "SYSDBA"}, out, err,
-      [](const char*) -> std::optional<std::string> { return std::nullopt; },
-      [&](const CloneSettings& settings) {
-        return CloneDatabase(settings, Console{out, err});
-      });
-  EXPECT_EQ(status, kExitRunFailed);
-  EXPECT_EQ(err.str(), GetParam().line + std::string("\r\n--- 1 error(s) ! ---\r\n"));
-  EXPECT_EQ(out.str().find(std::string("\r\n") + std::string(KindStep(GetParam().kind).phase)),
-            std::string::npos)
-      << "the left-out step has no header";
+  const auto run = RunTandelo({"-s", source, "-t", copy, "-u", "SYSDBA", "-cmp"},
+                              {{"ISC_USER", ""}, {"ISC_PASSWORD", ""}});
+  EXPECT_EQ(run.exit_code, kExitRunFailed);
+  EXPECT_EQ(run.err, GetParam().line + std::string("\r\n"));
+  EXPECT_EQ(run.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -359,16 +351,18 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutKind{"filters",
                     "declare filter F_DESC input_type 1 output_type -4 "
                     "entry_point 'desc_filter' module_name 'filterlib';",
-                    "Census: Filter F_DESC is missing in the copy"},
+                    "drop filter F_DESC;", "Census: Filter F_DESC is missing in the copy"},
         LeftOutKind{"mappings",
                     "create mapping M_ANY using plugin Srp from any user to user GUEST;",
-                    "Census: Mapping M_ANY is missing in the copy"},
+                    "drop mapping M_ANY;", "Census: Mapping M_ANY is missing in the copy"},
         // Named by its object alone, as Firebird 3 and 4 number its type
         // differently.
         LeftOutKind{"database grants", "grant create table to user BOB;",
+                    "revoke create table from user BOB;",
                     "Census: Privilege C on SQL$TABLES to user BOB is missing in the copy"},
         LeftOutKind{"default collations",
                     "alter character set UTF8 set default collation UNICODE_CI;",
+                    "alter character set UTF8 set default collation UTF8;",
                     "Census: Character set UTF8: default collation: source UNICODE_CI, "
                     "copy UTF8"}),
     [](const ::testing::TestParamInfo<LeftOutKind>& info) {

@@ -2,10 +2,8 @@
 // for an INSERT of values a message holds, blocks for other statements,
 // one row a statement for a table with arrays, and Firebird 4's batch
 // interface only where both the client library and the target's server are
-// Firebird 4's. bench/pump's switches (TANDELO_WRITER, TANDELO_WRITER_ROWS)
-// steer only a table that would take store requests. Each case is asked of
-// every target this lane has: the embedded engine and the servers of both
-// versions.
+// Firebird 4's. Each case is asked of every target this lane has: the
+// embedded engine and the servers of both versions.
 #include "db/writer_factory.h"
 
 #include <unistd.h>
@@ -46,33 +44,6 @@ RowStatement Insert(const std::string& table, const std::vector<std::string>& co
 }
 const RowStatement kFillIn{"PLAIN", {"NAME", "ID"}, {"UPDATE PLAIN SET NAME = ", " WHERE ID = ", ";"}};
 
-// Sets bench/pump's switches for one case (unset when null), and puts back
-// what was there.
-class WriterSwitches {
- public:
-  WriterSwitches(const char* writer, const char* rows) {
-    Set("TANDELO_WRITER", writer);
-    Set("TANDELO_WRITER_ROWS", rows);
-  }
-  ~WriterSwitches() {
-    for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-  }
-  WriterSwitches(const WriterSwitches&) = delete;
-  WriterSwitches& operator=(const WriterSwitches&) = delete;
-
- private:
-  void Set(const char* name, const char* value) {
-    const char* before = std::getenv(name);
-    saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 // The rows a block of the table takes: what the factory gives blocks.
 constexpr int kBlockRows = -1;
 
@@ -80,26 +51,15 @@ struct Case {
   const char* label;
   const char* table;  // of kSource
   bool fill_in;       // the UPDATE rather than the INSERT
-  const char* writer;  // TANDELO_WRITER, or null
-  const char* rows;    // TANDELO_WRITER_ROWS, or null
   // Where the target takes no batch interface.
   WriterWay way;
   int batch_rows;  // or kBlockRows
-  bool one_row_a_start;
 };
 
 const Case kCases[] = {
-    {"InsertTakesStoreRequests", "PLAIN", false, nullptr, nullptr,
-     WriterWay::kStoreRequests, 255, false},
-    {"BlrIsTheDefault", "PLAIN", false, "blr", nullptr, WriterWay::kStoreRequests, 255, false},
-    {"Blr1StoresOneRowAStart", "PLAIN", false, "blr1", nullptr, WriterWay::kStoreRequests, 255, true},
-    {"BenchAsksForBlocks", "PLAIN", false, "blocks", nullptr, WriterWay::kBlocks, kBlockRows, false},
-    {"AnyOtherWriterMeansBlocks", "PLAIN", false, "nonsense", "40", WriterWay::kBlocks, kBlockRows,
-     false},
-    {"BenchSetsTheRows", "PLAIN", false, nullptr, "40", WriterWay::kStoreRequests, 40, false},
-    {"RowsAreTwoAtLeast", "PLAIN", false, "blr1", "1", WriterWay::kStoreRequests, 2, true},
-    {"FillInGoesAsBlocks", "PLAIN", true, "blr", "40", WriterWay::kBlocks, kBlockRows, false},
-    {"ArraysGoOneRowAStatement", "WITH_ARRAY", false, nullptr, nullptr, WriterWay::kBlocks, 1, false},
+    {"InsertTakesStoreRequests", "PLAIN", false, WriterWay::kStoreRequests, 255},
+    {"FillInGoesAsBlocks", "PLAIN", true, WriterWay::kBlocks, kBlockRows},
+    {"ArraysGoOneRowAStatement", "WITH_ARRAY", false, WriterWay::kBlocks, 1},
 };
 
 const char* WayName(WriterWay way) {
@@ -203,11 +163,10 @@ TEST_F(WriterFactoryTest, EachTableGoesTheWayItsTargetAndStatementAllow) {
       query.Describe();
       const int count = static_cast<int>(statement.columns.size());
 
-      const WriterSwitches switches(c.writer, c.rows);
       const WriterChoice choice =
           ChooseWriter(target->connection, query.RowDescriptor(), count, statement);
       if (batch_interface && !array) {
-        // The switches are not heeded, nor is the statement's kind.
+        // Nor is the statement's kind.
         EXPECT_EQ(WayName(choice.way), WayName(WriterWay::kBatchInterface));
         EXPECT_EQ(choice.rows, InterfaceWriter::RowsPerBatch(query.RowDescriptor(), count));
         EXPECT_GT(choice.rows, 200);
@@ -217,7 +176,6 @@ TEST_F(WriterFactoryTest, EachTableGoesTheWayItsTargetAndStatementAllow) {
                   c.batch_rows == kBlockRows
                       ? BlockWriter::RowsPerBatch(query.RowDescriptor(), count, statement)
                       : c.batch_rows);
-        EXPECT_EQ(choice.one_row_a_start, c.one_row_a_start);
       }
       if (c.batch_rows == kBlockRows) {
         EXPECT_GT(choice.rows, 50);

@@ -22,8 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include "clone/census_step.h"
-#include "clone/clone_run.h"
 #include "db/connection.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
@@ -328,9 +326,9 @@ commit;
             Lines({"ID 1", "A one", "ID 10", "A ten", "ID 1", "B one", "ID 20", "B twenty"}));
 }
 
-// The copy, changed through the census's own attachment just before the
-// census reads it, one object per change, and without its publication: the
-// census names each object and what differs, nothing else.
+// Tandelo's copy, changed afterwards one object per change and stripped of
+// its publication: compared with the source, the census names each object
+// and what differs, nothing else.
 TEST_F(Fb4ObjectsTest, TheCensusNamesEachObjectBrokenOnTheCopy) {
   BuildSource(kFirebird4Source);
   struct Change {
@@ -358,34 +356,37 @@ TEST_F(Fb4ObjectsTest, TheCensusNamesEachObjectBrokenOnTheCopy) {
        {"Census: Privilege M on role R_CLERK.D to user ANNE is missing in the copy",
         "Census: Privilege M on role R_CLERK to user ANNE is in the copy only"}},
   };
-  // The publication cannot be changed while the run's own attachment to the
-  // copy is open (the change waits for it), so the run leaves it out.
+  // The publication, left behind as a run that never learnt it would.
   const std::vector<std::string> publication_lines = {
       "Census: Publication RDB$DEFAULT: enabled: source 1, copy 0",
       "Census: Publication RDB$DEFAULT: auto enable: source 1, copy 0",
       "Census: Publication table T_ALWAYS in RDB$DEFAULT is missing in the copy",
       "Census: Publication table T_DEFAULT in RDB$DEFAULT is missing in the copy",
       "Census: Publication table T_LOG in RDB$DEFAULT is missing in the copy"};
-  LeaveOutKindForTests("publication");
-  SetBeforeCensusHook([&changes](db::Connection& target) {
+  const std::string copy = files_->Remote("fb4_objects_broken.fdb");
+  const ProcessResult cloned = RunTandelo(
+      {"-s", source_, "-t", copy, "-u", "SYSDBA", "-p", fb4_->password}, CleanEnvironment());
+  ASSERT_EQ(cloned.exit_code, 0) << cloned.out << cloned.err;
+  {
+    db::Connection target;
+    target.SetDatabaseName(copy);
+    target.SetUserName("SYSDBA");
+    target.SetPassword(fb4_->password);
+    target.Attach();
     for (const Change& change : changes) ExecuteAndCommit(target, change.sql);
-  });
-  CloneSettings settings;
-  settings.SourceDatabase = {source_, "SYSDBA", fb4_->password};
-  settings.TargetDatabase = {files_->Remote("fb4_objects_broken.fdb"), "SYSDBA", fb4_->password};
-  settings.Verbose = true;
-  std::ostringstream out, err;
-  const bool succeeded = CloneDatabase(settings, Console{out, err}).succeeded;
-  SetBeforeCensusHook({});
-  LeaveOutKindForTests("");
+    ExecuteAndCommit(target, "alter database disable publication");
+    ExecuteAndCommit(target, "alter database exclude all from publication");
+  }
 
-  EXPECT_FALSE(succeeded);
+  const ProcessResult compared =
+      RunTandelo({"-s", source_, "-t", copy, "-u", "SYSDBA", "-p", fb4_->password, "-cmp"},
+                 CleanEnvironment());
+  EXPECT_EQ(compared.exit_code, 1);
   std::vector<std::string> expected = publication_lines;
   for (const Change& change : changes)
     expected.insert(expected.end(), change.lines.begin(), change.lines.end());
-  expected.push_back("--- " + std::to_string(expected.size()) + " error(s) ! ---");
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Lines(SortedLines(err.str())), Lines(expected));
+  EXPECT_EQ(Lines(SortedLines(compared.err)), Lines(expected));
 }
 
 }  // namespace
