@@ -13,10 +13,10 @@
 #include "clone/console_log.h"
 #include "clone/data_pump.h"
 #include "db/connection.h"
-#include "db/raw_insert.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "metadata/nodes/meta_database.h"
+#include "tests/support/raw_session.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo::test {
@@ -26,24 +26,11 @@ namespace tandelo::test {
 // then its identifier is the parameter of an UPDATE.
 inline void StoreArray(const std::string& path, const std::string& table,
                        const std::string& column, int id, const std::string& bytes) {
-  db::Connection connection;
-  connection.SetDatabaseName(path);
-  connection.SetUserName("SYSDBA");
-  connection.Attach();
-  db::Transaction transaction(connection, db::TransactionOptions::ReadCommittedWrite());
-  db::Statement lookup(transaction);
-  lookup.SetFetchArrays(true);
-  lookup.SetSQL("select " + column + " from " + table);
-  lookup.Describe();
-  ASSERT_EQ(lookup.ArrayColumns().size(), 1u);
-  db::QuadId array_id;
-  db::PutArray(connection, transaction, array_id, *lookup.ArrayColumns()[0].descriptor, bytes);
-
-  db::Statement update(transaction);
-  update.SetSQL("update " + table + " set " + column + " = ? where ID = " + std::to_string(id));
-  update.SetParam(0, array_id);
-  update.Open();
-  transaction.Commit();
+  RawSession session(path, "SYSDBA", "", "NONE");
+  const RawId array_id = session.PutArray(session.LookUpArray(table, column), bytes);
+  session.Execute("update " + table + " set " + column + " = ? where ID = " + std::to_string(id),
+                  {array_id});
+  session.Commit();
 }
 
 struct PumpOptions {

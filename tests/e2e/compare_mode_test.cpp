@@ -12,11 +12,11 @@
 
 #include "db/client_version.h"
 #include "db/connection.h"
-#include "db/raw_insert.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "tests/e2e/e2e_sources.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/raw_session.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_needs.h"
 
@@ -91,26 +91,13 @@ class CompareModeTest : public ::testing::Test {
 
 // Sets the second element of row 1's array A to 0: one element changed.
 void ChangeOneArrayElement(const std::string& database) {
-  db::Connection connection;
-  connection.SetDatabaseName(database);
-  connection.SetUserName("SYSDBA");
-  connection.SetCharacterSet(TCharacterSet::csUTF8);
-  connection.Attach();
-  db::Transaction transaction(connection, db::TransactionOptions{});
-  db::Statement read(transaction);
-  read.SetFetchArrays(true);
-  read.SetSQL("select A from T where ID = 1");
-  read.Open();
-  const db::ArrayColumn& array = read.ArrayColumns().at(0);
-  std::string content = array.content;
+  RawSession session(database, "SYSDBA", "", "UTF8");
+  const RawArray array = session.LookUpArray("T", "A");
+  std::string content = session.GetArray(array, "T", "A", "ID = 1");
+  ASSERT_EQ(content.size(), 12u);
   std::fill(content.begin() + 4, content.begin() + 8, '\0');
-  db::QuadId id;
-  db::PutArray(connection, transaction, id, *array.descriptor, content);
-  db::Statement write(transaction);
-  write.SetSQL("update T set A = ? where ID = 1");
-  write.SetParam(0, id);
-  write.Open();
-  transaction.Commit();
+  session.Execute("update T set A = ? where ID = 1", {session.PutArray(array, content)});
+  session.Commit();
 }
 
 TEST_F(CompareModeTest, EqualPairsSayNothing) {

@@ -5,78 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include "db/character_set.h"
-#include "db/connection.h"
-#include "db/database_error.h"
-#include "db/raw_insert.h"
-#include "db/statement.h"
-#include "db/transaction.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/raw_session.h"
 
 namespace tandelo::test {
 namespace {
 
-// One attachment and transaction for what isql cannot write: blobs in
-// segments of a chosen size, arrays, and the rows that take their
-// identifiers. What is not committed is rolled back.
-class Session {
- public:
-  Session(const std::string& database, const std::string& password,
-          const std::string& charset) {
-    connection_.SetDatabaseName(database);
-    connection_.SetUserName("SYSDBA");
-    connection_.SetPassword(password);
-    connection_.SetCharacterSet(StrToCharacterSet(charset));
-    connection_.Attach();
-  }
-  ~Session() {
-    try {
-      transaction_.Rollback();
-    } catch (const EDatabaseError&) {
-      // The attachment goes all the same.
-    }
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
+// What isql cannot write (blobs in segments of a chosen size, arrays) goes
+// through the client library's own calls, as SYSDBA.
+RawSession Session(const std::string& database, const std::string& password,
+                   const std::string& charset) {
+  return RawSession(database, "SYSDBA", password, charset);
+}
 
-  void Commit() { transaction_.Commit(); }
-
-  // A blob of `content` in segments of 30000 bytes, longer than those the
-  // copy reads and writes.
-  db::QuadId PutBlob(const std::string& content) {
-    return db::CreateBlob(connection_, transaction_, content, 30000);
-  }
-
-  // The array columns `columns` of `table`, in that order.
-  std::vector<db::ArrayColumn> LookUpArrays(const std::string& table,
-                                            const std::vector<std::string>& columns) {
-    std::string sql = "select ";
-    for (size_t c = 0; c < columns.size(); ++c) sql += (c ? ", " : "") + columns[c];
-    db::Statement lookup(transaction_);
-    lookup.SetFetchArrays(true);
-    lookup.SetSQL(sql + " from " + table);
-    lookup.Describe();
-    return lookup.ArrayColumns();
-  }
-
-  db::QuadId PutArray(const db::ArrayColumn& column, const std::string& content) {
-    db::QuadId id;
-    db::PutArray(connection_, transaction_, id, *column.descriptor, content);
-    return id;
-  }
-
-  // Executes `sql` with one blob or array identifier per parameter.
-  void ExecuteWithIds(const std::string& sql, const std::vector<db::QuadId>& ids) {
-    db::Statement statement(transaction_);
-    statement.SetSQL(sql);
-    for (size_t i = 0; i < ids.size(); ++i) statement.SetParam(static_cast<int>(i), ids[i]);
-    statement.Open();
-  }
-
- private:
-  db::Connection connection_;
-  db::Transaction transaction_{connection_, db::TransactionOptions{}};
-};
+// Blobs are written in segments of 30000 bytes, longer than those the copy
+// reads and writes.
+constexpr size_t kSegment = 30000;
 
 template <typename T>
 void Append(std::string& bytes, T value) {
@@ -86,29 +30,29 @@ void Append(std::string& bytes, T value) {
 // A whole array for the array column `name`, every element different,
 // `seed` making rows differ. Elements are as the client library holds them:
 // a date is its count of days, text is in the client's character set.
-std::string ArrayContent(const db::ArrayColumn& array, const std::string& name, int seed) {
+std::string ArrayContent(const RawArray& array, const std::string& name, int seed) {
   const bool latin = name.rfind("A_LATIN", 0) == 0;
   std::string bytes;
   for (size_t k = 0; k < array.element_count; ++k) {
     const int n = static_cast<int>(k) + seed * 100;
-    switch (FieldTypeOfCode(array.element_type)) {
-      case uftSmallint: Append<int16_t>(bytes, static_cast<int16_t>(n * 3 - 50)); break;
-      case uftInteger: Append<int32_t>(bytes, n * 100003 - 7); break;
-      case uftInt64: Append<int64_t>(bytes, int64_t{n} * 5000000011LL); break;
-      case uftFloat: Append<float>(bytes, static_cast<float>(n) / 8 - 2); break;
-      case uftDoublePrecision: Append<double>(bytes, n * 1.0e200 / 3 - 0.125); break;
-      case uftDate: Append<int32_t>(bytes, 40000 + n * 367); break;
+    switch (array.element) {
+      case RawArray::Element::kSmallint: Append<int16_t>(bytes, static_cast<int16_t>(n * 3 - 50)); break;
+      case RawArray::Element::kInteger: Append<int32_t>(bytes, n * 100003 - 7); break;
+      case RawArray::Element::kBigint: Append<int64_t>(bytes, int64_t{n} * 5000000011LL); break;
+      case RawArray::Element::kFloat: Append<float>(bytes, static_cast<float>(n) / 8 - 2); break;
+      case RawArray::Element::kDouble: Append<double>(bytes, n * 1.0e200 / 3 - 0.125); break;
+      case RawArray::Element::kDate: Append<int32_t>(bytes, 40000 + n * 367); break;
       // Text of at most three characters, which every text column declared
       // in these sources holds whatever bytes per character the client's
       // set gives it; ISO8859_1 letters for the Latin column.
-      case uftChar: {
+      case RawArray::Element::kChar: {
         for (int c = 0; c < array.element_length; ++c)
           bytes += c >= 3   ? ' '
                    : latin ? (c % 2 ? 't' : '\xE9')
                            : static_cast<char>('a' + (n + c) % 26);
         break;
       }
-      case uftVarchar: {
+      case RawArray::Element::kVarchar: {
         const auto length = static_cast<int16_t>(n % 3 + 1);
         Append<int16_t>(bytes, length);
         for (int c = 0; c < array.element_length; ++c)
@@ -116,8 +60,7 @@ std::string ArrayContent(const db::ArrayColumn& array, const std::string& name, 
         break;
       }
       default:
-        throw std::runtime_error("no content for array element type " +
-                                 std::to_string(array.element_type));
+        throw std::runtime_error("no content for the array elements of " + name);
     }
   }
   return bytes;
@@ -141,7 +84,7 @@ std::string TextPattern(size_t at_least) {
 // `table` (ID, BIN, TXT[, WINTXT]).
 void FillBlobs(const std::string& database, const std::string& password,
                const std::string& table, bool win1252_column) {
-  Session session(database, password, "UTF8");
+  RawSession session = Session(database, password, "UTF8");
   struct BlobRow {
     int id;
     std::string binary, text, win1252;
@@ -159,13 +102,14 @@ void FillBlobs(const std::string& database, const std::string& password,
                              (win1252_column ? ", WINTXT) values (" : ") values (");
   const std::string values = win1252_column ? ", ?, ?, ?)" : ", ?, ?)";
   for (const BlobRow& row : rows) {
-    std::vector<db::QuadId> ids = {session.PutBlob(row.binary), session.PutBlob(row.text)};
-    if (win1252_column) ids.push_back(session.PutBlob(row.win1252));
-    session.ExecuteWithIds(insert + std::to_string(row.id) + values, ids);
+    std::vector<RawId> ids = {session.PutBlob(row.binary, kSegment),
+                              session.PutBlob(row.text, kSegment)};
+    if (win1252_column) ids.push_back(session.PutBlob(row.win1252, kSegment));
+    session.Execute(insert + std::to_string(row.id) + values, ids);
   }
-  std::vector<db::QuadId> ids = {session.PutBlob("t")};
-  if (win1252_column) ids.push_back(session.PutBlob("w"));
-  session.ExecuteWithIds(insert + "7" + (win1252_column ? ", null, ?, ?)" : ", null, ?)"), ids);
+  std::vector<RawId> ids = {session.PutBlob("t", kSegment)};
+  if (win1252_column) ids.push_back(session.PutBlob("w", kSegment));
+  session.Execute(insert + "7" + (win1252_column ? ", null, ?, ?)" : ", null, ?)"), ids);
   session.Commit();
 }
 
@@ -174,10 +118,11 @@ void FillBlobs(const std::string& database, const std::string& password,
 void FillArrays(const std::string& database, const std::string& password,
                 const std::string& table, const std::vector<std::string>& columns,
                 const std::string& charset) {
-  Session session(database, password, charset);
-  const std::vector<db::ArrayColumn> arrays = session.LookUpArrays(table, columns);
+  RawSession session = Session(database, password, charset);
+  std::vector<RawArray> arrays;
+  for (const std::string& column : columns) arrays.push_back(session.LookUpArray(table, column));
   for (int id : {1, 3}) {
-    std::vector<db::QuadId> ids;
+    std::vector<RawId> ids;
     std::string sql = "update " + table + " set ";
     for (size_t c = 0; c < columns.size(); ++c) {
       sql += std::string(c ? ", " : "") + columns[c];
@@ -188,7 +133,7 @@ void FillArrays(const std::string& database, const std::string& password,
       sql += " = ?";
       ids.push_back(session.PutArray(arrays.at(c), ArrayContent(arrays.at(c), columns[c], id)));
     }
-    session.ExecuteWithIds(sql + " where ID = " + std::to_string(id), ids);
+    session.Execute(sql + " where ID = " + std::to_string(id), ids);
   }
   session.Commit();
 }

@@ -1,0 +1,217 @@
+#include "tests/support/raw_session.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace tandelo::test {
+namespace {
+
+// The library's message for a failed call.
+[[noreturn]] void Fail(const ISC_STATUS* status, const std::string& what) {
+  std::string message = what;
+  char text[1024];
+  const ISC_STATUS* vector = status;
+  while (fb_interpret(text, sizeof text, &vector) != 0) message += std::string("\n") + text;
+  throw std::runtime_error(message);
+}
+
+void Check(const ISC_STATUS* status, const std::string& what) {
+  if (status[0] == 1 && status[1] != 0) Fail(status, what);
+}
+
+void AppendParameter(std::string& dpb, char tag, const std::string& value) {
+  dpb += tag;
+  dpb += static_cast<char>(value.size());
+  dpb += value;
+}
+
+ISC_QUAD ToQuad(RawId id) {
+  ISC_QUAD quad;
+  std::memcpy(&quad, &id, sizeof quad);
+  return quad;
+}
+
+RawId FromQuad(const ISC_QUAD& quad) {
+  RawId id;
+  std::memcpy(&id, &quad, sizeof id);
+  return id;
+}
+
+const ISC_ARRAY_DESC& Descriptor(const RawArray& array) {
+  return *static_cast<const ISC_ARRAY_DESC*>(array.descriptor.get());
+}
+
+// An XSQLDA of `count` variables.
+std::unique_ptr<XSQLDA, void (*)(XSQLDA*)> NewDescriptor(int count) {
+  auto* area = static_cast<XSQLDA*>(::operator new(XSQLDA_LENGTH(std::max(count, 1))));
+  std::memset(area, 0, XSQLDA_LENGTH(std::max(count, 1)));
+  area->version = SQLDA_VERSION1;
+  area->sqln = static_cast<ISC_SHORT>(std::max(count, 1));
+  return {area, [](XSQLDA* a) { ::operator delete(a); }};
+}
+
+}  // namespace
+
+struct RawSession::Handles {
+  isc_db_handle database = 0;
+  isc_tr_handle transaction = 0;
+};
+
+RawSession::RawSession(const std::string& database, const std::string& user,
+                       const std::string& password, const std::string& charset)
+    : handles_(std::make_unique<Handles>()) {
+  std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  AppendParameter(dpb, isc_dpb_user_name, user);
+  if (!password.empty()) AppendParameter(dpb, isc_dpb_password, password);
+  AppendParameter(dpb, isc_dpb_lc_ctype, charset);
+  ISC_STATUS_ARRAY status;
+  isc_attach_database(status, 0, database.c_str(), &handles_->database,
+                      static_cast<short>(dpb.size()), dpb.data());
+  Check(status, "cannot attach " + database);
+  isc_start_transaction(status, &handles_->transaction, 1, &handles_->database, 0, nullptr);
+  if (status[0] == 1 && status[1] != 0) {
+    ISC_STATUS_ARRAY ignored;
+    isc_detach_database(ignored, &handles_->database);
+    Fail(status, "cannot start a transaction");
+  }
+}
+
+RawSession::~RawSession() {
+  ISC_STATUS_ARRAY status;
+  if (handles_->transaction != 0) isc_rollback_transaction(status, &handles_->transaction);
+  isc_detach_database(status, &handles_->database);
+}
+
+void RawSession::Commit() {
+  ISC_STATUS_ARRAY status;
+  isc_commit_transaction(status, &handles_->transaction);
+  Check(status, "cannot commit");
+}
+
+RawId RawSession::PutBlob(const std::string& content, size_t segment) {
+  ISC_STATUS_ARRAY status;
+  isc_blob_handle blob = 0;
+  ISC_QUAD id{};
+  isc_create_blob2(status, &handles_->database, &handles_->transaction, &blob, &id, 0, nullptr);
+  Check(status, "cannot create a blob");
+  for (size_t at = 0; at < content.size(); at += segment) {
+    const size_t length = std::min(segment, content.size() - at);
+    isc_put_segment(status, &blob, static_cast<unsigned short>(length), content.data() + at);
+    Check(status, "cannot write a blob segment");
+  }
+  isc_close_blob(status, &blob);
+  Check(status, "cannot close a blob");
+  return FromQuad(id);
+}
+
+RawArray RawSession::LookUpArray(const std::string& table, const std::string& column) {
+  auto descriptor = std::make_shared<ISC_ARRAY_DESC>();
+  ISC_STATUS_ARRAY status;
+  isc_array_lookup_bounds(status, &handles_->database, &handles_->transaction, table.c_str(),
+                          column.c_str(), descriptor.get());
+  Check(status, "cannot look up array " + table + "." + column);
+  RawArray array;
+  array.element_length = descriptor->array_desc_length;
+  array.element_count = 1;
+  for (int d = 0; d < descriptor->array_desc_dimensions; ++d)
+    array.element_count *= static_cast<size_t>(descriptor->array_desc_bounds[d].array_bound_upper -
+                                               descriptor->array_desc_bounds[d].array_bound_lower + 1);
+  switch (descriptor->array_desc_dtype) {
+    case blr_short: array.element = RawArray::Element::kSmallint; break;
+    case blr_long: array.element = RawArray::Element::kInteger; break;
+    case blr_int64: array.element = RawArray::Element::kBigint; break;
+    case blr_float: array.element = RawArray::Element::kFloat; break;
+    case blr_double: array.element = RawArray::Element::kDouble; break;
+    case blr_sql_date: array.element = RawArray::Element::kDate; break;
+    case blr_text: array.element = RawArray::Element::kChar; break;
+    case blr_varying: array.element = RawArray::Element::kVarchar; break;
+    default: array.element = RawArray::Element::kOther; break;
+  }
+  array.descriptor = std::move(descriptor);
+  return array;
+}
+
+RawId RawSession::PutArray(const RawArray& array, const std::string& content) {
+  ISC_STATUS_ARRAY status;
+  ISC_QUAD id{};
+  std::string bytes = content;
+  ISC_LONG length = static_cast<ISC_LONG>(bytes.size());
+  isc_array_put_slice(status, &handles_->database, &handles_->transaction, &id,
+                      &Descriptor(array), bytes.data(), &length);
+  Check(status, "cannot write an array");
+  return FromQuad(id);
+}
+
+std::string RawSession::GetArray(const RawArray& array, const std::string& table,
+                                 const std::string& column, const std::string& where) {
+  ISC_STATUS_ARRAY status;
+  isc_stmt_handle statement = 0;
+  isc_dsql_allocate_statement(status, &handles_->database, &statement);
+  Check(status, "cannot allocate a statement");
+  const std::string sql = "select " + column + " from " + table + " where " + where;
+  auto row = NewDescriptor(1);
+  isc_dsql_prepare(status, &handles_->transaction, &statement, 0, sql.c_str(), SQL_DIALECT_V6,
+                   row.get());
+  Check(status, "cannot prepare " + sql);
+  ISC_QUAD id{};
+  short null = 0;
+  row->sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&id);
+  row->sqlvar[0].sqlind = &null;
+  isc_dsql_execute(status, &handles_->transaction, &statement, SQL_DIALECT_V6, nullptr);
+  Check(status, "cannot execute " + sql);
+  const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, row.get());
+  if (fetched != 0) Fail(status, "no row for " + sql);
+  ISC_STATUS_ARRAY ignored;
+  isc_dsql_free_statement(ignored, &statement, DSQL_drop);
+  if (null != 0) return {};
+  std::string bytes(array.element_count * static_cast<size_t>(array.element_length +
+                                                              (array.element == RawArray::Element::kVarchar ? 2 : 0)),
+                    '\0');
+  ISC_LONG length = static_cast<ISC_LONG>(bytes.size());
+  isc_array_get_slice(status, &handles_->database, &handles_->transaction, &id,
+                      &Descriptor(array), bytes.data(), &length);
+  Check(status, "cannot read an array");
+  bytes.resize(static_cast<size_t>(length));
+  return bytes;
+}
+
+void RawSession::Execute(const std::string& sql, const std::vector<RawId>& ids) {
+  ISC_STATUS_ARRAY status;
+  isc_stmt_handle statement = 0;
+  isc_dsql_allocate_statement(status, &handles_->database, &statement);
+  Check(status, "cannot allocate a statement");
+  isc_dsql_prepare(status, &handles_->transaction, &statement, 0, sql.c_str(), SQL_DIALECT_V6,
+                   nullptr);
+  Check(status, "cannot prepare " + sql);
+  auto parameters = NewDescriptor(static_cast<int>(ids.size()));
+  isc_dsql_describe_bind(status, &statement, SQL_DIALECT_V6, parameters.get());
+  Check(status, "cannot describe the parameters of " + sql);
+  if (parameters->sqld != static_cast<ISC_SHORT>(ids.size()))
+    throw std::runtime_error(sql + " takes " + std::to_string(parameters->sqld) +
+                             " parameters, not " + std::to_string(ids.size()));
+  std::vector<ISC_QUAD> quads;
+  for (const RawId id : ids) quads.push_back(ToQuad(id));
+  short not_null = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    XSQLVAR& variable = parameters->sqlvar[i];
+    const short type = static_cast<short>(variable.sqltype & ~1);
+    if (type != SQL_BLOB && type != SQL_ARRAY)
+      throw std::runtime_error("parameter " + std::to_string(i + 1) + " of " + sql +
+                               " takes neither a blob nor an array");
+    variable.sqldata = reinterpret_cast<ISC_SCHAR*>(&quads[i]);
+    variable.sqlind = &not_null;
+    variable.sqltype = static_cast<short>(type | 1);
+  }
+  isc_dsql_execute(status, &handles_->transaction, &statement, SQL_DIALECT_V6, parameters.get());
+  const bool failed = status[0] == 1 && status[1] != 0;
+  ISC_STATUS_ARRAY kept;
+  std::copy(std::begin(status), std::end(status), std::begin(kept));
+  ISC_STATUS_ARRAY ignored;
+  isc_dsql_free_statement(ignored, &statement, DSQL_drop);
+  if (failed) Fail(kept, "cannot execute " + sql);
+}
+
+}  // namespace tandelo::test

@@ -1,0 +1,58 @@
+// Test data that isql cannot write (blobs in segments of a chosen size,
+// arrays), written through the client library's own calls and never
+// through this program's db layer: a fault of that layer's writing cannot
+// hide behind the same fault in the data it is tested on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tandelo::test {
+
+// The shape of an array column, as the client library describes it.
+struct RawArray {
+  enum class Element { kSmallint, kInteger, kBigint, kFloat, kDouble, kDate, kChar, kVarchar, kOther };
+  Element element = Element::kOther;
+  int element_length = 0;    // bytes of one element (text: without a VARCHAR's length)
+  size_t element_count = 0;  // of the whole array
+  std::shared_ptr<const void> descriptor;  // the library's own description
+};
+
+// An identifier of a blob or an array, as the client library gives it.
+using RawId = uint64_t;
+
+// One attachment and one transaction; what is not committed is rolled back
+// when the session ends. Failures throw std::runtime_error with the
+// library's message.
+class RawSession {
+ public:
+  RawSession(const std::string& database, const std::string& user, const std::string& password,
+             const std::string& charset);
+  ~RawSession();
+  RawSession(const RawSession&) = delete;
+  RawSession& operator=(const RawSession&) = delete;
+
+  void Commit();
+
+  // A blob of `content`, written in segments of `segment` bytes.
+  RawId PutBlob(const std::string& content, size_t segment);
+  // The array column `column` of `table`.
+  RawArray LookUpArray(const std::string& table, const std::string& column);
+  // The whole array `content`, elements as the client library holds them.
+  RawId PutArray(const RawArray& array, const std::string& content);
+  // Reads the whole array of `column` in the row `where` selects.
+  std::string GetArray(const RawArray& array, const std::string& table, const std::string& column,
+                       const std::string& where);
+  // Executes `sql`, whose parameters are blob or array identifiers, one per
+  // parameter in order.
+  void Execute(const std::string& sql, const std::vector<RawId>& ids);
+
+ private:
+  struct Handles;
+  std::unique_ptr<Handles> handles_;
+};
+
+}  // namespace tandelo::test
