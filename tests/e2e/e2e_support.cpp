@@ -1,5 +1,6 @@
 #include "tests/e2e/e2e_support.h"
 
+#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,10 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "db/connection.h"
-#include "db/statement.h"
-#include "db/transaction.h"
-#include "metadata/nodes/field_types.h"
+#include "db/character_set.h"
+#include "tests/support/raw_session.h"
 #include "tests/support/test_support.h"
 
 namespace tandelo::test {
@@ -199,77 +198,72 @@ std::string NormaliseSchema(const std::string& extract) {
   return text;
 }
 
-std::unique_ptr<db::Connection> AttachRaw(const std::string& database,
-                                          const std::string& password,
-                                          TCharacterSet charset = TCharacterSet::csNONE) {
-  auto connection = std::make_unique<db::Connection>();
-  connection->SetDatabaseName(database);
-  connection->SetUserName("SYSDBA");
-  connection->SetPassword(password);
-  // In NONE no transliteration: every text and blob arrives as the bytes
-  // stored.
-  connection->SetCharacterSet(charset);
-  connection->Attach();
-  return connection;
+// Catalogue type codes (RDB$FIELD_TYPE) the comparer tells apart.
+constexpr int kCharCode = 14;
+constexpr int kBlobCode = 261;
+// The text character set OCTETS, and the blob sub type of text.
+constexpr int kOctets = 1;
+constexpr int kTextBlob = 1;
+
+// `database` attached as SYSDBA through the client library's own calls. In
+// NONE no transliteration: every text and blob arrives as the bytes stored.
+std::unique_ptr<RawSession> AttachRaw(const std::string& database, const std::string& password,
+                                      const std::string& charset = "NONE") {
+  return std::make_unique<RawSession>(database, "SYSDBA", password, charset);
 }
 
-std::vector<std::string> ReadColumn(db::Transaction& transaction, const std::string& sql,
-                                    const std::string& param = "") {
-  db::Statement statement(transaction);
-  statement.SetSQL(sql);
-  if (!param.empty()) statement.SetParam(0, param);
+std::vector<std::string> ReadColumn(RawSession& session, const std::string& sql) {
+  RawQuery query(session, sql);
   std::vector<std::string> values;
-  for (statement.Open(); !statement.Eof(); statement.Next())
-    values.push_back(statement.AsString(0));
+  while (query.Next()) values.push_back(query.Bytes(0));
   return values;
 }
 
 // What isql -x leaves out: which indices are inactive.
 std::string IndexStates(const std::string& database, const std::string& password) {
-  auto connection = AttachRaw(database, password);
-  db::Transaction transaction(*connection, db::TransactionOptions::ReadOnlySnapshot());
+  auto session = AttachRaw(database, password);
   std::string text = "/* Inactive indices */\n";
   for (const std::string& name :
-       ReadColumn(transaction, "select trim(trailing from RDB$INDEX_NAME) from RDB$INDICES "
-                               "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
-                               "and RDB$INDEX_INACTIVE = 1 order by 1"))
+       ReadColumn(*session, "select cast(trim(trailing from RDB$INDEX_NAME) as varchar(252)) "
+                            "from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                            "and RDB$INDEX_INACTIVE = 1 order by 1"))
     text += name + "\n";
   return text;
 }
 
 // Names are read without their padding only: blanks at their start belong
 // to them.
-std::vector<std::string> TableNames(db::Transaction& transaction) {
-  return ReadColumn(transaction,
-                    "select trim(trailing from RDB$RELATION_NAME) from RDB$RELATIONS "
-                    "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null order by 1");
+std::vector<std::string> TableNames(RawSession& session) {
+  return ReadColumn(session,
+                    "select cast(trim(trailing from RDB$RELATION_NAME) as varchar(252)) "
+                    "from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                    "and RDB$VIEW_BLR is null order by 1");
 }
 
-std::map<std::string, int64_t> GeneratorValues(db::Transaction& transaction) {
+int64_t GeneratorValue(RawSession& session, const std::string& generator) {
+  RawQuery value(session, "select gen_id(" + Quote(generator) + ", 0) from RDB$DATABASE");
+  value.Next();
+  return value.Integer(0);
+}
+
+std::map<std::string, int64_t> GeneratorValues(RawSession& session) {
   std::map<std::string, int64_t> values;
   for (const std::string& name :
-       ReadColumn(transaction, "select trim(trailing from RDB$GENERATOR_NAME) "
-                               "from RDB$GENERATORS "
-                               "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")) {
-    db::Statement statement(transaction);
-    statement.SetSQL("select gen_id(" + Quote(name) + ", 0) from RDB$DATABASE");
-    statement.Open();
-    values[name] = statement.AsInt64(0);
-  }
+       ReadColumn(session, "select cast(trim(trailing from RDB$GENERATOR_NAME) as varchar(252)) "
+                           "from RDB$GENERATORS "
+                           "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1"))
+    values[name] = GeneratorValue(session, name);
   // The generator behind an identity column has a name the server makes
   // up; it is known by its column.
-  db::Statement identities(transaction);
-  identities.SetSQL(
-      "select trim(trailing from RDB$RELATION_NAME), trim(trailing from RDB$FIELD_NAME), "
-      "trim(trailing from RDB$GENERATOR_NAME) "
-      "from RDB$RELATION_FIELDS where RDB$GENERATOR_NAME is not null order by 1, 2");
-  for (identities.Open(); !identities.Eof(); identities.Next()) {
-    db::Statement statement(transaction);
-    statement.SetSQL("select gen_id(" + Quote(identities.AsString(2)) + ", 0) from RDB$DATABASE");
-    statement.Open();
-    values["identity of " + identities.AsString(0) + "." + identities.AsString(1)] =
-        statement.AsInt64(0);
-  }
+  RawQuery identities(session,
+                      "select cast(trim(trailing from RDB$RELATION_NAME) as varchar(252)), "
+                      "cast(trim(trailing from RDB$FIELD_NAME) as varchar(252)), "
+                      "cast(trim(trailing from RDB$GENERATOR_NAME) as varchar(252)) "
+                      "from RDB$RELATION_FIELDS where RDB$GENERATOR_NAME is not null "
+                      "order by 1, 2");
+  while (identities.Next())
+    values["identity of " + identities.Bytes(0) + "." + identities.Bytes(1)] =
+        GeneratorValue(session, identities.Bytes(2));
   return values;
 }
 
@@ -280,29 +274,30 @@ struct TableShape {
   std::vector<bool> fixed;  // CHAR columns, padded to their length in bytes
 };
 
-TableShape ShapeOf(db::Transaction& transaction, const std::string& table) {
-  db::Statement fields(transaction);
-  fields.SetSQL(
-      "select trim(trailing from RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, coalesce(F.RDB$DIMENSIONS, 0) "
-      "from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-      "where RF.RDB$RELATION_NAME = ? order by RF.RDB$FIELD_POSITION");
-  fields.SetParam(0, table);
+TableShape ShapeOf(RawSession& session, const std::string& table) {
+  RawQuery fields(session,
+                  "select cast(trim(trailing from RF.RDB$FIELD_NAME) as varchar(252)), "
+                  "F.RDB$FIELD_TYPE, coalesce(F.RDB$DIMENSIONS, 0) "
+                  "from RDB$RELATION_FIELDS RF "
+                  "join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                  "where RF.RDB$RELATION_NAME = " + SqlLiteral(table) +
+                      " order by RF.RDB$FIELD_POSITION");
   TableShape shape;
   std::vector<std::string> orderable;
-  for (fields.Open(); !fields.Eof(); fields.Next()) {
-    const std::string name = fields.AsString(0);
+  while (fields.Next()) {
+    const std::string name = fields.Bytes(0);
     shape.columns.push_back(name);
-    shape.fixed.push_back(FieldTypeOfCode(fields.AsInt32(1)) == uftChar);
-    if (FieldTypeOfCode(fields.AsInt32(1)) != uftBlob && fields.AsInt32(2) == 0)
+    shape.fixed.push_back(fields.Integer(1) == kCharCode);
+    if (fields.Integer(1) != kBlobCode && fields.Integer(2) == 0)
       orderable.push_back(Quote(name));
   }
   std::vector<std::string> key = ReadColumn(
-      transaction,
-      "select trim(trailing from S.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS C "
+      session,
+      "select cast(trim(trailing from S.RDB$FIELD_NAME) as varchar(252)) "
+      "from RDB$RELATION_CONSTRAINTS C "
       "join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-      "where C.RDB$RELATION_NAME = ? and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-      "order by S.RDB$FIELD_POSITION",
-      table);
+      "where C.RDB$RELATION_NAME = " + SqlLiteral(table) +
+          " and C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by S.RDB$FIELD_POSITION");
   if (!key.empty()) {
     orderable.clear();
     for (const std::string& name : key) orderable.push_back(Quote(name));
@@ -316,87 +311,84 @@ TableShape ShapeOf(db::Transaction& transaction, const std::string& table) {
   return shape;
 }
 
+// `bytes` in the character set `charset` (a Firebird name), as UTF-8, by
+// the C library's iconv.
+std::string ToUtf8(const std::string& bytes, const std::string& charset) {
+  static const std::regex windows("WIN(125[0-8])"), iso("ISO8859_([0-9]+)");
+  std::smatch match;
+  std::string name = charset;
+  if (std::regex_match(charset, match, windows)) name = "CP" + match[1].str();
+  else if (std::regex_match(charset, match, iso)) name = "ISO-8859-" + match[1].str();
+  iconv_t converter = iconv_open("UTF-8", name.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error("iconv knows no character set " + name);
+  std::string in = bytes, out(bytes.size() * 4 + 4, '\0');
+  char* in_at = in.data();
+  char* out_at = out.data();
+  size_t in_left = in.size(), out_left = out.size();
+  const size_t done = iconv(converter, &in_at, &in_left, &out_at, &out_left);
+  iconv_close(converter);
+  if (done == static_cast<size_t>(-1)) return "(not " + charset + ") " + bytes;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
 // The bytes of a column of the current row: the value as stored for plain
 // types, the whole content for blobs and arrays. Through a connection of
-// another set than NONE, text and blobs come as UTF-8 characters.
-std::string ValueBytes(db::Statement& statement, int column,
-                       const db::Connection* connection = nullptr) {
-  const bool characters =
-      connection != nullptr && connection->CharacterSet() != TCharacterSet::csNONE;
-  switch (statement.Kind(column)) {
-    case db::ColumnKind::kBlob:
-      return characters ? connection->Decode(statement.BlobContent(column))
-                        : statement.BlobContent(column);
-    case db::ColumnKind::kArray:
-      for (const db::ArrayColumn& array : statement.ArrayColumns())
-        if (array.position == column) return array.content;
-      return "?";
-    case db::ColumnKind::kValue:
-      break;
-  }
-  return characters ? statement.AsString(column) : statement.AsBytes(column);
+// another set than NONE, text and text blobs come as UTF-8 characters.
+std::string ValueBytes(RawQuery& query, int column, const std::string& charset) {
+  std::string bytes = query.Bytes(column);
+  const bool text = (query.KindOf(column) == RawQuery::Kind::kText &&
+                     (query.SubType(column) & 0xFF) != kOctets) ||
+                    (query.KindOf(column) == RawQuery::Kind::kBlob &&
+                     query.SubType(column) == kTextBlob);
+  if (text && charset != "NONE" && charset != "UTF8") bytes = ToUtf8(bytes, charset);
+  return bytes;
 }
 
-std::string Shown(db::Statement& statement, int column) {
-  if (statement.IsNull(column)) return "NULL";
-  if (statement.Kind(column) != db::ColumnKind::kValue)
-    return "content of " + std::to_string(ValueBytes(statement, column).size()) + " bytes";
-  std::string text = statement.AsString(column);
-  if (text.size() > 60) text = text.substr(0, 60) + "...";
-  return "[" + text + "]";
-}
-
-void CompareTable(db::Transaction& expected_transaction, db::Transaction& actual_transaction,
+void CompareTable(RawSession& expected_session, const std::string& expected_charset,
+                  RawSession& actual_session, const std::string& actual_charset,
                   const std::string& table, std::vector<std::string>& differences) {
-  const TableShape shape = ShapeOf(expected_transaction, table);
-  if (ShapeOf(actual_transaction, table).select != shape.select) {
+  const TableShape shape = ShapeOf(expected_session, table);
+  if (ShapeOf(actual_session, table).select != shape.select) {
     differences.push_back(table + ": the columns or the key differ");
     return;
   }
-  db::Statement expected(expected_transaction);
-  db::Statement actual(actual_transaction);
-  for (db::Statement* statement : {&expected, &actual}) {
-    statement->SetFetchBlobs(true);
-    statement->SetSQL(shape.select);
-    statement->Open();
-  }
+  RawQuery expected(expected_session, shape.select);
+  RawQuery actual(actual_session, shape.select);
   constexpr int kMostReported = 5;
   int reported = 0;
   int64_t row = 0;
   // Read as characters, a CHAR is padded to its length in the connection's
   // bytes: its blanks at the end count for nothing.
-  auto value = [&shape](db::Statement& statement, int column, const db::Connection& connection) {
-    std::string text = ValueBytes(statement, column, &connection);
-    if (connection.CharacterSet() != TCharacterSet::csNONE && shape.fixed[column])
+  auto value = [&shape](RawQuery& query, int column, const std::string& charset) {
+    std::string text = ValueBytes(query, column, charset);
+    if (charset != "NONE" && shape.fixed[static_cast<size_t>(column)])
       text.erase(text.find_last_not_of(' ') + 1);
     return text;
   };
-  for (; !expected.Eof() && !actual.Eof(); expected.Next(), actual.Next(), ++row) {
-    for (int column = 0; column < expected.ColumnCount(); ++column) {
+  bool expected_row = expected.Next(), actual_row = actual.Next();
+  for (; expected_row && actual_row;
+       expected_row = expected.Next(), actual_row = actual.Next(), ++row) {
+    for (int column = 0; column < expected.Columns(); ++column) {
       const bool same = expected.IsNull(column) == actual.IsNull(column) &&
                         (expected.IsNull(column) ||
-                         value(expected, column, expected_transaction.GetConnection()) ==
-                             value(actual, column, actual_transaction.GetConnection()));
+                         value(expected, column, expected_charset) ==
+                             value(actual, column, actual_charset));
       if (same) continue;
       if (++reported > kMostReported) return;
       differences.push_back(table + " row " + std::to_string(row) + " column " +
                             shape.columns[static_cast<size_t>(column)] + ": expected " +
-                            Shown(expected, column) + ", got " + Shown(actual, column));
+                            expected.Shown(column) + ", got " + actual.Shown(column));
     }
   }
-  if (!expected.Eof())
+  if (expected_row)
     differences.push_back(table + ": rows from row " + std::to_string(row) + " are missing");
-  if (!actual.Eof())
+  if (actual_row)
     differences.push_back(table + ": extra rows from row " + std::to_string(row));
 }
 
 }  // namespace
-
-TFieldType FieldTypeOfCode(int code) {
-  for (const TTypeCode& entry : kTypeCodes)
-    if (entry.Code == code) return entry.Type;
-  return uftUnKnown;
-}
 
 std::string FixtureScript(const std::string& name) {
   const std::string path = std::string(TANDELO_SOURCE_DIR) + "/tests/e2e/fixtures/" + name;
@@ -459,20 +451,20 @@ std::vector<std::string> DataDifferences(const std::string& expected_database,
                                          const std::string& password,
                                          TCharacterSet expected_charset,
                                          TCharacterSet actual_charset) {
-  auto expected = AttachRaw(expected_database, password, expected_charset);
-  auto actual = AttachRaw(actual_database, password, actual_charset);
-  db::Transaction expected_transaction(*expected, db::TransactionOptions::ReadOnlySnapshot());
-  db::Transaction actual_transaction(*actual, db::TransactionOptions::ReadOnlySnapshot());
+  const std::string expected_set(CharacterSetName(expected_charset));
+  const std::string actual_set(CharacterSetName(actual_charset));
+  auto expected = AttachRaw(expected_database, password, expected_set);
+  auto actual = AttachRaw(actual_database, password, actual_set);
   std::vector<std::string> differences;
-  const std::vector<std::string> tables = TableNames(expected_transaction);
-  if (TableNames(actual_transaction) != tables) {
+  const std::vector<std::string> tables = TableNames(*expected);
+  if (TableNames(*actual) != tables) {
     differences.push_back("the lists of tables differ");
     return differences;
   }
   for (const std::string& table : tables)
-    CompareTable(expected_transaction, actual_transaction, table, differences);
-  const auto expected_generators = GeneratorValues(expected_transaction);
-  const auto actual_generators = GeneratorValues(actual_transaction);
+    CompareTable(*expected, expected_set, *actual, actual_set, table, differences);
+  const auto expected_generators = GeneratorValues(*expected);
+  const auto actual_generators = GeneratorValues(*actual);
   for (const auto& [name, value] : expected_generators) {
     const auto found = actual_generators.find(name);
     if (found == actual_generators.end())
@@ -489,15 +481,13 @@ std::vector<std::string> DataDifferences(const std::string& expected_database,
 DatabaseSnapshot TakeSnapshot(const std::string& database, const std::string& password) {
   DatabaseSnapshot snapshot;
   snapshot.schema = ComparableSchema(database, password);
-  auto connection = AttachRaw(database, password);
-  db::Transaction transaction(*connection, db::TransactionOptions::ReadOnlySnapshot());
-  for (const std::string& table : TableNames(transaction)) {
-    db::Statement count(transaction);
-    count.SetSQL("select count(*) from " + Quote(table));
-    count.Open();
-    snapshot.row_counts[table] = count.AsInt64(0);
+  auto session = AttachRaw(database, password);
+  for (const std::string& table : TableNames(*session)) {
+    RawQuery count(*session, "select count(*) from " + Quote(table));
+    count.Next();
+    snapshot.row_counts[table] = count.Integer(0);
   }
-  snapshot.generators = GeneratorValues(transaction);
+  snapshot.generators = GeneratorValues(*session);
   return snapshot;
 }
 

@@ -43,10 +43,6 @@ class Fb4Tools {
   int scripts_ = 0;
 };
 
-// The field type of a catalogue type code (RDB$FIELD_TYPE, which are blr
-// codes), uftUnKnown for a code no field has.
-TFieldType FieldTypeOfCode(int code);
-
 // The text of tests/e2e/fixtures/<name>.
 std::string FixtureScript(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -212,6 +213,181 @@ void RawSession::Execute(const std::string& sql, const std::vector<RawId>& ids) 
   ISC_STATUS_ARRAY ignored;
   isc_dsql_free_statement(ignored, &statement, DSQL_drop);
   if (failed) Fail(kept, "cannot execute " + sql);
+}
+
+struct RawQuery::State {
+  isc_stmt_handle statement = 0;
+  std::unique_ptr<XSQLDA, void (*)(XSQLDA*)> row{nullptr, [](XSQLDA*) {}};
+  std::vector<std::vector<char>> buffers;
+  std::vector<short> nulls;
+};
+
+RawQuery::RawQuery(RawSession& session, const std::string& sql)
+    : session_(session), state_(std::make_unique<State>()) {
+  ISC_STATUS_ARRAY status;
+  RawSession::Handles& handles = *session_.handles_;
+  isc_dsql_allocate_statement(status, &handles.database, &state_->statement);
+  Check(status, "cannot allocate a statement");
+  state_->row = NewDescriptor(1);
+  isc_dsql_prepare(status, &handles.transaction, &state_->statement, 0, sql.c_str(),
+                   SQL_DIALECT_V6, state_->row.get());
+  Check(status, "cannot prepare " + sql);
+  if (state_->row->sqld > state_->row->sqln) {
+    state_->row = NewDescriptor(state_->row->sqld);
+    isc_dsql_describe(status, &state_->statement, SQL_DIALECT_V6, state_->row.get());
+    Check(status, "cannot describe " + sql);
+  }
+  const int columns = state_->row->sqld;
+  state_->buffers.resize(static_cast<size_t>(columns));
+  state_->nulls.resize(static_cast<size_t>(columns));
+  for (int c = 0; c < columns; ++c) {
+    XSQLVAR& variable = state_->row->sqlvar[c];
+    const short type = static_cast<short>(variable.sqltype & ~1);
+    state_->buffers[static_cast<size_t>(c)].resize(
+        static_cast<size_t>(variable.sqllen) + (type == SQL_VARYING ? 2 : 0));
+    variable.sqldata = state_->buffers[static_cast<size_t>(c)].data();
+    variable.sqlind = &state_->nulls[static_cast<size_t>(c)];
+  }
+  isc_dsql_execute(status, &handles.transaction, &state_->statement, SQL_DIALECT_V6, nullptr);
+  Check(status, "cannot execute " + sql);
+}
+
+RawQuery::~RawQuery() {
+  ISC_STATUS_ARRAY ignored;
+  if (state_->statement != 0) isc_dsql_free_statement(ignored, &state_->statement, DSQL_drop);
+}
+
+bool RawQuery::Next() {
+  ISC_STATUS_ARRAY status;
+  const ISC_STATUS fetched = isc_dsql_fetch(status, &state_->statement, SQL_DIALECT_V6,
+                                            state_->row.get());
+  if (fetched == 100) return false;
+  if (fetched != 0) Fail(status, "cannot fetch a row");
+  return true;
+}
+
+int RawQuery::Columns() const { return state_->row->sqld; }
+
+RawQuery::Kind RawQuery::KindOf(int column) const {
+  switch (state_->row->sqlvar[column].sqltype & ~1) {
+    case SQL_BLOB: return Kind::kBlob;
+    case SQL_ARRAY: return Kind::kArray;
+    case SQL_TEXT:
+    case SQL_VARYING: return Kind::kText;
+    default: return Kind::kValue;
+  }
+}
+
+int RawQuery::SubType(int column) const { return state_->row->sqlvar[column].sqlsubtype; }
+
+bool RawQuery::IsNull(int column) const {
+  const XSQLVAR& variable = state_->row->sqlvar[column];
+  return (variable.sqltype & 1) != 0 && *variable.sqlind < 0;
+}
+
+std::string RawQuery::Bytes(int column) {
+  const XSQLVAR& variable = state_->row->sqlvar[column];
+  RawSession::Handles& handles = *session_.handles_;
+  ISC_STATUS_ARRAY status;
+  switch (variable.sqltype & ~1) {
+    case SQL_VARYING: {
+      short length;
+      std::memcpy(&length, variable.sqldata, sizeof length);
+      return std::string(variable.sqldata + 2, static_cast<size_t>(length));
+    }
+    case SQL_BLOB: {
+      ISC_QUAD id;
+      std::memcpy(&id, variable.sqldata, sizeof id);
+      isc_blob_handle blob = 0;
+      isc_open_blob2(status, &handles.database, &handles.transaction, &blob, &id, 0, nullptr);
+      Check(status, "cannot open a blob");
+      std::string content;
+      std::vector<char> segment(65535);
+      for (;;) {
+        unsigned short length = 0;
+        const ISC_STATUS got = isc_get_segment(status, &blob, &length,
+                                               static_cast<unsigned short>(segment.size()),
+                                               segment.data());
+        if (got != 0 && got != isc_segment) {
+          if (got == isc_segstr_eof) break;
+          ISC_STATUS_ARRAY ignored;
+          isc_close_blob(ignored, &blob);
+          Fail(status, "cannot read a blob");
+        }
+        content.append(segment.data(), length);
+      }
+      isc_close_blob(status, &blob);
+      return content;
+    }
+    case SQL_ARRAY: {
+      ISC_ARRAY_DESC descriptor;
+      isc_array_lookup_bounds(status, &handles.database, &handles.transaction, variable.relname,
+                              variable.sqlname, &descriptor);
+      Check(status, "cannot look up an array");
+      size_t count = 1;
+      for (int d = 0; d < descriptor.array_desc_dimensions; ++d)
+        count *= static_cast<size_t>(descriptor.array_desc_bounds[d].array_bound_upper -
+                                     descriptor.array_desc_bounds[d].array_bound_lower + 1);
+      std::string content(
+          count * (descriptor.array_desc_length + (descriptor.array_desc_dtype == blr_varying ? 2 : 0)),
+          '\0');
+      ISC_LONG length = static_cast<ISC_LONG>(content.size());
+      ISC_QUAD id;
+      std::memcpy(&id, variable.sqldata, sizeof id);
+      isc_array_get_slice(status, &handles.database, &handles.transaction, &id, &descriptor,
+                          content.data(), &length);
+      Check(status, "cannot read an array");
+      content.resize(static_cast<size_t>(length));
+      return content;
+    }
+    default:
+      return std::string(variable.sqldata, static_cast<size_t>(variable.sqllen));
+  }
+}
+
+int64_t RawQuery::Integer(int column) const {
+  const XSQLVAR& variable = state_->row->sqlvar[column];
+  switch (variable.sqltype & ~1) {
+    case SQL_SHORT: {
+      int16_t value;
+      std::memcpy(&value, variable.sqldata, sizeof value);
+      return value;
+    }
+    case SQL_LONG: {
+      int32_t value;
+      std::memcpy(&value, variable.sqldata, sizeof value);
+      return value;
+    }
+    case SQL_INT64: {
+      int64_t value;
+      std::memcpy(&value, variable.sqldata, sizeof value);
+      return value;
+    }
+    default:
+      throw std::runtime_error(std::string("column ") + variable.aliasname + " is no integer");
+  }
+}
+
+std::string RawQuery::Shown(int column) {
+  if (IsNull(column)) return "NULL";
+  const XSQLVAR& variable = state_->row->sqlvar[column];
+  const std::string bytes = Bytes(column);
+  switch (KindOf(column)) {
+    case Kind::kBlob:
+    case Kind::kArray: return "content of " + std::to_string(bytes.size()) + " bytes";
+    case Kind::kText: return "[" + (bytes.size() > 60 ? bytes.substr(0, 60) + "..." : bytes) + "]";
+    case Kind::kValue: break;
+  }
+  const short type = static_cast<short>(variable.sqltype & ~1);
+  if (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64)
+    return "[" + std::to_string(Integer(column)) + " scale " + std::to_string(variable.sqlscale) + "]";
+  std::string hex = "[bytes";
+  for (const char c : bytes) {
+    char two[4];
+    std::snprintf(two, sizeof two, " %02X", static_cast<unsigned char>(c));
+    hex += two;
+  }
+  return hex + "]";
 }
 
 }  // namespace tandelo::test

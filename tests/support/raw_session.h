@@ -51,8 +51,42 @@ class RawSession {
   void Execute(const std::string& sql, const std::vector<RawId>& ids);
 
  private:
+  friend class RawQuery;
   struct Handles;
   std::unique_ptr<Handles> handles_;
+};
+
+// The rows of one SELECT without parameters, read in the session's
+// transaction; each column as bytes.
+class RawQuery {
+ public:
+  enum class Kind { kValue, kText, kBlob, kArray };
+
+  RawQuery(RawSession& session, const std::string& sql);
+  ~RawQuery();
+  RawQuery(const RawQuery&) = delete;
+  RawQuery& operator=(const RawQuery&) = delete;
+
+  // Fetches the next row; false past the last.
+  bool Next();
+  int Columns() const;
+  Kind KindOf(int column) const;
+  // The column's sub type: a text's character set, a blob's sub type.
+  int SubType(int column) const;
+  bool IsNull(int column) const;
+  // A value as the client library holds it (text without a VARCHAR's
+  // length, a CHAR padded as the server sends it), or a blob's or an
+  // array's whole content.
+  std::string Bytes(int column);
+  // An integer column of the current row (any scale ignored).
+  int64_t Integer(int column) const;
+  // A short readable form of the value, for reports.
+  std::string Shown(int column);
+
+ private:
+  struct State;
+  RawSession& session_;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace tandelo::test
