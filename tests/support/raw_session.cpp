@@ -65,6 +65,8 @@ RawSession::RawSession(const std::string& database, const std::string& user,
                        const std::string& password, const std::string& charset)
     : handles_(std::make_unique<Handles>()) {
   std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  // The strings below are UTF-8, whatever the connection's set.
+  AppendParameter(dpb, isc_dpb_utf8_filename, "");
   AppendParameter(dpb, isc_dpb_user_name, user);
   if (!password.empty()) AppendParameter(dpb, isc_dpb_password, password);
   AppendParameter(dpb, isc_dpb_lc_ctype, charset);
@@ -109,11 +111,42 @@ RawId RawSession::PutBlob(const std::string& content, size_t segment) {
 }
 
 RawArray RawSession::LookUpArray(const std::string& table, const std::string& column) {
+  // Described from the catalogue: the library's own lookup reads names
+  // into buffers of Firebird 3's length, which a Firebird 4 server's
+  // longer names overrun.
   auto descriptor = std::make_shared<ISC_ARRAY_DESC>();
-  ISC_STATUS_ARRAY status;
-  isc_array_lookup_bounds(status, &handles_->database, &handles_->transaction, table.c_str(),
-                          column.c_str(), descriptor.get());
-  Check(status, "cannot look up array " + table + "." + column);
+  std::memset(descriptor.get(), 0, sizeof(ISC_ARRAY_DESC));
+  auto literal = [](const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+  };
+  {
+    RawQuery field(*this,
+                   "select F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE, F.RDB$FIELD_LENGTH, "
+                   "F.RDB$DIMENSIONS, F.RDB$FIELD_NAME from RDB$RELATION_FIELDS RF "
+                   "join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                   "where RF.RDB$RELATION_NAME = " + literal(table) +
+                       " and RF.RDB$FIELD_NAME = " + literal(column));
+    if (!field.Next()) throw std::runtime_error("no array column " + table + "." + column);
+    descriptor->array_desc_dtype = static_cast<unsigned char>(field.Integer(0));
+    descriptor->array_desc_scale = static_cast<char>(field.Integer(1));
+    descriptor->array_desc_length = static_cast<unsigned short>(field.Integer(2));
+    descriptor->array_desc_dimensions = static_cast<short>(field.Integer(3));
+    std::string domain = field.Bytes(4);
+    domain.erase(domain.find_last_not_of(' ') + 1);
+    RawQuery bounds(*this,
+                    "select RDB$LOWER_BOUND, RDB$UPPER_BOUND from RDB$FIELD_DIMENSIONS "
+                    "where RDB$FIELD_NAME = " + literal(domain) + " order by RDB$DIMENSION");
+    for (int d = 0; bounds.Next() && d < 16; ++d) {
+      descriptor->array_desc_bounds[d].array_bound_lower = static_cast<short>(bounds.Integer(0));
+      descriptor->array_desc_bounds[d].array_bound_upper = static_cast<short>(bounds.Integer(1));
+    }
+  }
+  std::strncpy(descriptor->array_desc_relation_name, table.c_str(),
+               sizeof descriptor->array_desc_relation_name - 1);
+  std::strncpy(descriptor->array_desc_field_name, column.c_str(),
+               sizeof descriptor->array_desc_field_name - 1);
   RawArray array;
   array.element_length = descriptor->array_desc_length;
   array.element_count = 1;
@@ -320,22 +353,18 @@ std::string RawQuery::Bytes(int column) {
       return content;
     }
     case SQL_ARRAY: {
-      ISC_ARRAY_DESC descriptor;
-      isc_array_lookup_bounds(status, &handles.database, &handles.transaction, variable.relname,
-                              variable.sqlname, &descriptor);
-      Check(status, "cannot look up an array");
-      size_t count = 1;
-      for (int d = 0; d < descriptor.array_desc_dimensions; ++d)
-        count *= static_cast<size_t>(descriptor.array_desc_bounds[d].array_bound_upper -
-                                     descriptor.array_desc_bounds[d].array_bound_lower + 1);
-      std::string content(
-          count * (descriptor.array_desc_length + (descriptor.array_desc_dtype == blr_varying ? 2 : 0)),
-          '\0');
+      const RawArray array = session_.LookUpArray(
+          std::string(variable.relname, static_cast<size_t>(variable.relname_length)),
+          std::string(variable.sqlname, static_cast<size_t>(variable.sqlname_length)));
+      std::string content(array.element_count *
+                              static_cast<size_t>(array.element_length +
+                                                  (array.element == RawArray::Element::kVarchar ? 2 : 0)),
+                          '\0');
       ISC_LONG length = static_cast<ISC_LONG>(content.size());
       ISC_QUAD id;
       std::memcpy(&id, variable.sqldata, sizeof id);
-      isc_array_get_slice(status, &handles.database, &handles.transaction, &id, &descriptor,
-                          content.data(), &length);
+      isc_array_get_slice(status, &handles.database, &handles.transaction, &id,
+                          &Descriptor(array), content.data(), &length);
       Check(status, "cannot read an array");
       content.resize(static_cast<size_t>(length));
       return content;
