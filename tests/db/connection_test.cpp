@@ -2,6 +2,8 @@
 // attach, detach, drop, create, information items and error reports.
 #include "db/connection.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -295,7 +297,8 @@ namespace {
 TEST(ConnectionTest, PlainUserAttachesEvenWhenTriggersCannotBeSkipped) {
   auto server = test::Server();
   TANDELO_NEEDS(::tandelo::test::TNeed::kServer, server.has_value());
-  const std::string database = server->Remote("plain-user.fdb");
+  const std::string database =
+      server->Remote("plain-user-" + std::to_string(getpid()) + ".fdb");
   test::RunIsql("",
                 "create database '" + database + "' user '" + server->user + "' password '" +
                     server->password + "';\n"
@@ -313,6 +316,17 @@ TEST(ConnectionTest, PlainUserAttachesEvenWhenTriggersCannotBeSkipped) {
   statement.SetSQL("select count(*) from T");
   statement.Open();
   EXPECT_EQ(statement.AsInt32(0), 0);
+  transaction.Commit();
+  connection.Detach();
+
+  // The owner drops the database: a second run on the same server starts
+  // afresh.
+  Connection owner;
+  owner.SetDatabaseName(database);
+  owner.SetUserName(server->user);
+  owner.SetPassword(server->password);
+  owner.Attach();
+  owner.Drop();
 }
 
 }  // namespace
