@@ -101,10 +101,12 @@ TEST(PumpOrderTest, ColumnsOtherTablesChecksReadAreFilledInAfterTheKeys) {
   // ORDERS references CUSTOMER, and ORDERS' checks read CUSTOMER's columns.
   Build(database, {{"CUSTOMER", {}}, {"ORDERS", {{0, true}}}});
   TMetaTable& customer = database.Tables(0);
-  const TMetaTableField& on_hold = AddColumn(customer, "ON_HOLD");
-  TMetaTableField& credit = AddColumn(customer, "CREDIT");
-  credit.SetNotNull(true);
-  const TPumpOrder order = BuildPumpOrder(database, {&customer.Fields(0), &on_hold, &credit});
+  // Held by address: the names passed are temporaries, which a reference
+  // bound to the result would seem to outlive.
+  const TMetaTableField* on_hold = &AddColumn(customer, "ON_HOLD");
+  TMetaTableField* credit = &AddColumn(customer, "CREDIT");
+  credit->SetNotNull(true);
+  const TPumpOrder order = BuildPumpOrder(database, {&customer.Fields(0), on_hold, credit});
   // Only the column that may be empty and is no part of the primary key.
   ASSERT_EQ(order.deferred.size(), 1u);
   EXPECT_EQ(order.deferred[0].label, "Column CUSTOMER.ON_HOLD");
