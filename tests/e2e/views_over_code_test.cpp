@@ -90,7 +90,7 @@ TEST_F(ViewsOverCodeTest, FullCloneGivesTheCodeBeforeTheViewsThatReachIt) {
        {"\r\nCreate Views\r\n  V\r\n  V2\r\n  VP\r\n\r\n",
         "\r\nCreate Views After Code\r\n  P\r\n  Z\r\n  Q\r\n  Z2\r\n  PK\r\n  ZP\r\n  ZZ\r\n"
         "\r\nCreate Computed Fields After Views\r\n  T.Z_COUNT\r\n"
-        "\r\nCreate Check Constraints\r\n  INTEG_",
+        "\r\nCreate Check Constraints\r\n  CK_T_MODE\r\n",
         "\r\nCreate Triggers\r\n  TR_T\r\n\r\nCreate Views\r\n  TR_ZZ\r\n"
         "\r\nCreate Procedures Code\r\n"
         "\r\nCreate Functions Code\r\n  F\r\n"
