@@ -165,9 +165,10 @@ TStatements Views(const TMetaDatabase& database, TDDLOptions options) {
   TStatements statements;
   for (const TMetaView* view :
        after_indices ? database.ViewsAfterIndices() : database.ViewsBeforeIndices()) {
-    std::string sql;
-    view->SaveToDDLNode(sql, options);
-    statements.push_back({view->Name(), std::move(sql)});
+    TKindStatement statement{view->Name(), {}};
+    view->SaveToDDLNode(statement.sql, options);
+    statement.view = true;
+    statements.push_back(std::move(statement));
   }
   return statements;
 }
@@ -264,9 +265,10 @@ TStatements ViewsAfterCode(const TMetaDatabase& database, TDDLOptions options) {
   TStatements statements;
   for (const TMetaNode* node : database.ViewsAfterCode()) {
     if (const auto* view = dynamic_cast<const TMetaView*>(node)) {
-      std::string sql;
-      view->SaveToDDLNode(sql, options);
-      statements.push_back({view->Name(), std::move(sql)});
+      TKindStatement statement{view->Name(), {}};
+      view->SaveToDDLNode(statement.sql, options);
+      statement.view = true;
+      statements.push_back(std::move(statement));
     } else if (std::optional<TKindStatement> statement = Body(*node)) {
       statements.push_back(std::move(*statement));
     }
