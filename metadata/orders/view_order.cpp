@@ -133,10 +133,11 @@ std::vector<TMetaView*> TMetaDatabase::ViewsInDependencyOrder() const {
   std::vector<TMetaView*> order;
   order.reserve(marks.size());
 
-  auto index_of = [this](std::string_view name) {
-    for (int i = 0; i < ViewsCount(); ++i)
-      if (Views(i).Name() == name) return i;
-    return -1;
+  std::map<std::string, int, std::less<>> positions;
+  for (int i = ViewsCount() - 1; i >= 0; --i) positions[Views(i).Name()] = i;
+  auto index_of = [&positions](std::string_view name) {
+    const auto found = positions.find(name);
+    return found == positions.end() ? -1 : found->second;
   };
   // The views a view uses come first. The server refuses circular views; a
   // circle met anyway is cut where it closes, so every view still comes out
