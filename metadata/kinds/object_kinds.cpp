@@ -354,7 +354,8 @@ constexpr TKindStep kSteps[] = {
     {.kind = "default collations", .stage = kBeforeRows, .phase = "Set Default Collations",
      .shown = kWhenAny, .statements = List<D::kCharacterSets>, .script = {{{"CHARACTER SETS"}}},
      .census = {"Character set"}},
-    // Expressions that read other tables or views, now that all exist.
+    // Expressions that read other tables or views, now that all exist but
+    // the views that come after the rows.
     {.kind = "computed fields", .stage = kBeforeRows, .phase = "Create Computed Fields",
      .shown = kWhenAny, .statements = ComputedFields<false>, .script = {{{"COMPUTED FIELDS"}}},
      .census = {"Column"}},

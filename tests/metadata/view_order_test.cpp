@@ -1,7 +1,8 @@
 // The views that reach a stored procedure through another view wait for its
 // code, and code that reads such views waits for them: which views wait,
 // the order of views and code among them, and the code the code steps then
-// leave out.
+// leave out; and the computed columns that read views created after the
+// rows.
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "metadata/nodes/meta_package.h"
 #include "metadata/nodes/meta_procedure.h"
 #include "metadata/nodes/meta_table.h"
+#include "tests/metadata/table_test_tree.h"
 
 namespace tandelo {
 namespace {
@@ -102,6 +104,33 @@ TEST(ViewOrderTest, ViewsThatReachCodeThroughAViewWaitForItsCode) {
         << c.what;
     EXPECT_EQ(StepNames(database, "function bodies"), "F") << c.what;
   }
+}
+
+// A computed column gets its expression with the tables when what it reads
+// exists by then, after every view when it reads a view created after the
+// rows.
+TEST(ViewOrderTest, ComputedColumnsThatReadLateViewsWaitForThem) {
+  TMetaDatabase database;
+  database.AddChild<TMetaProcedure>(D::kProcedures).SetName("P");
+  TMetaTable& table = test::AddTable(database, "T", {"ID"});
+  for (const View& v : std::vector<View>{{"V", {"T"}, {Proc("P")}},
+                                         {"V_PLAN", {"T"}, {}, {}, true},
+                                         {"Z", {"V"}}}) {
+    auto& view = database.AddChild<TMetaView>(D::kViews);
+    view.SetName(v.name);
+    for (const std::string& used : v.uses) view.AddUse(used);
+    for (const TCodeName& code : v.code) view.AddCodeUse(code);
+    view.SetUsesIndex(v.uses_index);
+  }
+  for (const char* read : {"U", "V", "V_PLAN", "Z"}) {
+    TMetaTableField& column = test::AddColumn(table, std::string("C_") + read);
+    column.SetComputedSource(std::string("((select count(*) from ") + read + "))");
+    column.AddComputedRead(read);
+  }
+  test::AddColumn(table, "PLAIN").SetComputedSource("(ID + 1)");
+  EXPECT_EQ(Names(database.ComputedFieldsAfterTables()), "C_U,C_V");
+  EXPECT_EQ(Names(database.ComputedFieldsAfterViews()), "C_V_PLAN,C_Z");
+  EXPECT_EQ(StepNames(database, "computed fields after views"), "T.C_V_PLAN,T.C_Z");
 }
 
 }  // namespace
