@@ -1153,12 +1153,10 @@ void CloneRun::RunStage(TKindStage stage) {
       ExecuteStepAtOnce(step, executed, attachments);
       continue;
     }
-    const auto census = step.census.Kinds();
-    const bool views = std::ranges::find(census, "View") != census.end();
     for (const TKindStatement& statement : statements) {
       if (statement.script_only) continue;
       Execute(statement, step.lines[static_cast<size_t>(statement.part)]);
-      if (views && statement.refusal.empty()) MatchViewColumns(statement);
+      if (statement.view && statement.refusal.empty()) MatchViewColumns(statement);
     }
   }
 }

@@ -5,6 +5,8 @@
 // object_kinds.h.
 #include "metadata/kinds/object_kinds.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -163,9 +165,10 @@ TStatements Views(const TMetaDatabase& database, TDDLOptions options) {
   TStatements statements;
   for (const TMetaView* view :
        after_indices ? database.ViewsAfterIndices() : database.ViewsBeforeIndices()) {
-    std::string sql;
-    view->SaveToDDLNode(sql, options);
-    statements.push_back({view->Name(), std::move(sql)});
+    TKindStatement statement{view->Name(), {}};
+    view->SaveToDDLNode(statement.sql, options);
+    statement.view = true;
+    statements.push_back(std::move(statement));
   }
   return statements;
 }
@@ -180,9 +183,11 @@ TStatements Tables(const TMetaDatabase& database, TDDLOptions options) {
   return statements;
 }
 
+template <bool after_views>
 TStatements ComputedFields(const TMetaDatabase& database, TDDLOptions) {
   TStatements statements;
-  for (const TMetaTableField* field : database.ComputedFieldsAfterTables())
+  for (const TMetaTableField* field : after_views ? database.ComputedFieldsAfterViews()
+                                                  : database.ComputedFieldsAfterTables())
     statements.push_back({field->Parent()->Name() + "." + field->Name(), field->AsComputedDDL()});
   return statements;
 }
@@ -226,31 +231,48 @@ TStatements Triggers(const TMetaDatabase& database, TDDLOptions options) {
   return statements;
 }
 
-TStatements ProcedureBodies(const TMetaDatabase& database, TDDLOptions) {
+// The statement that gives a procedure, a function or a package its code;
+// none for a package without a body.
+std::optional<TKindStatement> Body(const TMetaNode& code) {
+  if (const auto* procedure = dynamic_cast<const TMetaProcedure*>(&code))
+    return Code("Procedure", procedure->Name(), procedure->HasCode(), procedure->AsAlterDDL());
+  if (const auto* function = dynamic_cast<const TMetaFunction*>(&code))
+    return Code("Function", function->Name(), function->HasCode(), function->AsAlterDDL());
+  if (const auto* package = dynamic_cast<const TMetaPackage*>(&code);
+      package != nullptr && package->HasBody())
+    return TKindStatement{package->Name(), package->AsBodyDDL()};
+  return std::nullopt;
+}
+
+// The code of database list `list` (procedures, functions or packages),
+// but that which views wait for (ViewsAfterCode).
+template <int list>
+TStatements Bodies(const TMetaDatabase& database, TDDLOptions) {
+  const std::vector<const TMetaNode*> given_before = database.ViewsAfterCode();
   TStatements statements;
-  for (int i = 0; i < database.ProceduresCount(); ++i) {
-    const TMetaProcedure& procedure = database.Procedures(i);
-    statements.push_back(
-        Code("Procedure", procedure.Name(), procedure.HasCode(), procedure.AsAlterDDL()));
+  for (int i = 0; i < database.ChildCount(list); ++i) {
+    const TMetaNode& code = database.GetChild(list, i);
+    if (std::find(given_before.begin(), given_before.end(), &code) != given_before.end())
+      continue;
+    if (std::optional<TKindStatement> statement = Body(code)) statements.push_back(*statement);
   }
   return statements;
 }
 
-TStatements FunctionBodies(const TMetaDatabase& database, TDDLOptions) {
+// The views that reach a procedure through another view, and the code
+// they wait for, in their order.
+TStatements ViewsAfterCode(const TMetaDatabase& database, TDDLOptions options) {
   TStatements statements;
-  for (int i = 0; i < database.FunctionsCount(); ++i) {
-    const TMetaFunction& function = database.Functions(i);
-    statements.push_back(
-        Code("Function", function.Name(), function.HasCode(), function.AsAlterDDL()));
+  for (const TMetaNode* node : database.ViewsAfterCode()) {
+    if (const auto* view = dynamic_cast<const TMetaView*>(node)) {
+      TKindStatement statement{view->Name(), {}};
+      view->SaveToDDLNode(statement.sql, options);
+      statement.view = true;
+      statements.push_back(std::move(statement));
+    } else if (std::optional<TKindStatement> statement = Body(*node)) {
+      statements.push_back(std::move(*statement));
+    }
   }
-  return statements;
-}
-
-TStatements PackageBodies(const TMetaDatabase& database, TDDLOptions) {
-  TStatements statements;
-  for (int i = 0; i < database.PackagesCount(); ++i)
-    if (database.Packages(i).HasBody())
-      statements.push_back({database.Packages(i).Name(), database.Packages(i).AsBodyDDL()});
   return statements;
 }
 
@@ -321,7 +343,8 @@ constexpr TKindStep kSteps[] = {
     {.kind = "package headers after tables", .stage = kBeforeRows,
      .phase = "Create Packages After Tables", .shown = kWhenAny, .statements = PackageHeaders<true>,
      .script = {{{"PACKAGES (After Tables)", kWhenAny, true}}}, .census = {"Package"}},
-    // Views after the views they select from.
+    // Views after the views they select from; those that wait for the
+    // indices or for code come after the rows.
     {.kind = "views", .stage = kBeforeRows, .phase = "Create Views", .shown = kAlways,
      .statements = Views<false>, .script = {{{"VIEWS", kAlways, true}}},
      .census = {"View", "Column"}},
@@ -331,9 +354,10 @@ constexpr TKindStep kSteps[] = {
     {.kind = "default collations", .stage = kBeforeRows, .phase = "Set Default Collations",
      .shown = kWhenAny, .statements = List<D::kCharacterSets>, .script = {{{"CHARACTER SETS"}}},
      .census = {"Character set"}},
-    // Expressions that read other tables or views, now that all exist.
+    // Expressions that read other tables or views, now that all exist but
+    // the views that come after the rows.
     {.kind = "computed fields", .stage = kBeforeRows, .phase = "Create Computed Fields",
-     .shown = kWhenAny, .statements = ComputedFields, .script = {{{"COMPUTED FIELDS"}}},
+     .shown = kWhenAny, .statements = ComputedFields<false>, .script = {{{"COMPUTED FIELDS"}}},
      .census = {"Column"}},
     // Generators, then identity columns, go on from where the source's stood.
     {.kind = "generator values", .stage = kValuesAfterRows, .phase = "Sync Generators",
@@ -358,6 +382,18 @@ constexpr TKindStep kSteps[] = {
     {.kind = "views after indices", .stage = kAfterRows, .phase = "Create Views After Indices",
      .shown = kWhenAny, .statements = Views<true>,
      .script = {{{"VIEWS (After Indices)", kWhenAny, true}}}, .census = {"View", "Column"}},
+    // Views that reach a procedure through another view take its implicit
+    // parameter domains, which its ALTER could then no longer replace: they
+    // come after its code (the code steps leave that code out), and before
+    // anything else that may read them.
+    {.kind = "views after code", .stage = kAfterRows, .phase = "Create Views After Code",
+     .shown = kWhenAny, .statements = ViewsAfterCode,
+     .script = {{{"VIEWS (After Code)", kWhenAny, true}}}, .census = {"View", "Column"}},
+    // Expressions that read the views created after the rows.
+    {.kind = "computed fields after views", .stage = kAfterRows,
+     .phase = "Create Computed Fields After Views", .shown = kWhenAny,
+     .statements = ComputedFields<true>, .script = {{{"COMPUTED FIELDS (After Views)"}}},
+     .census = {"Column"}},
     {.kind = "checks", .stage = kAfterRows, .phase = "Create Check Constraints", .shown = kAlways,
      .statements = Children<D::kTables, TMetaTable::kChecks>,
      .script = {{{"CHECK CONSTRAINTS", kWithOwners}}}, .census = {"Check"}, .owners = D::kTables},
@@ -370,13 +406,13 @@ constexpr TKindStep kSteps[] = {
      .script = {{{"VIEWS TRIGGERS", kWithOwners, true}}}, .census = {"Trigger"},
      .owners = D::kViews, .extract_title = "Create Views Triggers"},
     {.kind = "procedure bodies", .stage = kAfterRows, .phase = "Create Procedures Code",
-     .shown = kAlways, .statements = ProcedureBodies,
+     .shown = kAlways, .statements = Bodies<D::kProcedures>,
      .script = {{{"PROCEDURES (Code)", kWhenAny, true}}}, .census = {"Procedure"}},
     {.kind = "function bodies", .stage = kAfterRows, .phase = "Create Functions Code",
-     .shown = kWhenAny, .statements = FunctionBodies,
+     .shown = kWhenAny, .statements = Bodies<D::kFunctions>,
      .script = {{{"FUNCTIONS (Code)", kWhenAny, true}}}, .census = {"Function"}},
     {.kind = "package bodies", .stage = kAfterRows, .phase = "Create Packages Bodies",
-     .shown = kWhenAny, .statements = PackageBodies,
+     .shown = kWhenAny, .statements = Bodies<D::kPackages>,
      .script = {{{"PACKAGES (Bodies)", kWhenAny, true}}}, .census = {"Package"}},
     // Once the code is in place: a DDL trigger would fire on the statements
     // that set it, a transaction trigger on every commit. Grants may name

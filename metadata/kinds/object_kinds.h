@@ -90,6 +90,9 @@ struct TKindStatement {
   // database's (a generator's value beyond 32 bits in dialect 1); 0: the
   // database's.
   int dialect = 0;
+  // It creates a view, whose expression columns the server types as it
+  // compiles them: the run compares them with the source's.
+  bool view = false;
 };
 
 // The statements of one step for a schema tree, in their order; the

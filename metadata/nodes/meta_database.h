@@ -174,25 +174,41 @@ class TMetaDatabase : public TMetaNode {
   // nothing when unset.
   std::string AsDefaultSqlSecurityDDL() const;
 
-  // Records, for every view, the relations it selects from, read with the
-  // statement `list` (its text is replaced). The views must be loaded.
+  // Records, for every view, the relations and stored procedures it
+  // selects from and the code that reads it, read with the statement `list`
+  // (its text is replaced). The views must be loaded.
   void LoadViewDependencies(db::Statement& list);
   // The views in an order they can be created in: every view after the
   // views it selects from; name order when no view uses another.
   std::vector<TMetaView*> ViewsInDependencyOrder() const;
-  // The same order split in two: the views that can be created with the
-  // tables, and those that wait for the indices, because their query names
-  // an index or selects from such a view.
+  // The same order split in three: the views that can be created with the
+  // tables, those that wait for the indices, because their query names an
+  // index or selects from such a view, and those of ViewsAfterCode.
   std::vector<TMetaView*> ViewsBeforeIndices() const;
   std::vector<TMetaView*> ViewsAfterIndices() const;
+  // The views that reach a stored procedure through another view, with the
+  // code they wait for, in the order to create them: each such view after
+  // the code (procedure or package body) of every procedure it reaches, and
+  // that code after the views of this list it reads. Firebird gives such a
+  // view's columns the procedure's own implicit parameter domains, which no
+  // later ALTER of the procedure may replace (a view that selects from the
+  // procedure itself is updated by the ALTER instead). The code here is
+  // given once, here: the code steps leave it out. Views and code nodes of
+  // the procedure and package lists; a circle (code that reads a view that
+  // waits for that code, which Firebird cannot hold) is cut where it
+  // closes, so each comes out once.
+  std::vector<const TMetaNode*> ViewsAfterCode() const;
 
   // Marks the computed columns whose expressions read another table or a
   // view, read with the statement `list` (its text is replaced). The tables
   // must be loaded.
   void LoadComputedDependencies(db::Statement& list);
   // Those columns, table by table in list order: their expressions are set
-  // once every table and view exists.
+  // once every table and the views created with them exist...
   std::vector<const TMetaTableField*> ComputedFieldsAfterTables() const;
+  // ...except those that read a view created after the rows
+  // (ViewsAfterIndices, ViewsAfterCode), set once every view exists.
+  std::vector<const TMetaTableField*> ComputedFieldsAfterViews() const;
 
   // Position in the table list of the table whose node name equals
   // MetaQuote(name); raises "Table \"%s\" not found.".

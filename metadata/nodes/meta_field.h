@@ -357,6 +357,12 @@ class TMetaTableField : public TMetaField {
   // once every table and view exists (SaveToComputedDDL).
   bool ComputedAfterTables() const { return FComputedAfterTables; }
   void SetComputedAfterTables(bool later) { FComputedAfterTables = later; }
+  // The other tables and the views that expression reads (node form).
+  const std::vector<std::string>& ComputedReads() const { return FComputedReads; }
+  void AddComputedRead(std::string relation) {
+    FComputedAfterTables = true;
+    FComputedReads.push_back(std::move(relation));
+  }
   // "ALTER TABLE <table> ALTER <column> TYPE <type> COMPUTED BY <source>;".
   void SaveToComputedDDL(std::string& stream) const;
   std::string AsComputedDDL() const;
@@ -422,6 +428,7 @@ class TMetaTableField : public TMetaField {
   std::string FValidationSource;    // check text (domain: with CHECK)
   std::string FComputedSource;      // computed-by expression as stored
   bool FComputedAfterTables = false;
+  std::vector<std::string> FComputedReads;
   std::vector<TArrayBound> FArrayBounds;
   int16_t FIdentityType = -1;       // -1: not an identity column
   int64_t FIdentityStart = 0;       // RDB$INITIAL_VALUE of the column's sequence

@@ -6,7 +6,8 @@
 // declare them, and they are not listed with the standalone ones. The clone
 // run and the script create the header early (it compiles without the body,
 // and then every routine of the package can be called), and the body at the
-// end, with the procedure bodies. A header whose routines take a parameter
+// end, with the procedure bodies (or before a view that reaches one of its
+// procedures through another view). A header whose routines take a parameter
 // typed after a table column can only compile once that table exists, so
 // such a package is created right after the tables instead. Rendering cannot
 // fail.

@@ -6,7 +6,9 @@
 // body, and a CREATE OR ALTER statement with the real parameters and an empty
 // body. The clone run and the script create every procedure empty first, so
 // that all procedures exist with their final parameters before any object
-// that calls one, and set the bodies at the end. Rendering cannot fail.
+// that calls one, and set the bodies at the end, or, for a procedure that a
+// view reaches through another view, before that view (see
+// TMetaDatabase::ViewsAfterCode). Rendering cannot fail.
 #pragma once
 
 #include <string>

@@ -175,6 +175,15 @@ class TMetaTable : public TMetaBaseTable {
   TSqlSecurity FSqlSecurity = TSqlSecurity::kUnset;
 };
 
+// Stored code, named by the database list that holds it (procedures,
+// functions or packages) and its node's name there. A packaged procedure is
+// known by its package, whose body gives its code.
+struct TCodeName {
+  int list;
+  std::string name;
+  bool operator==(const TCodeName&) const = default;
+};
+
 class TMetaView : public TMetaBaseTable {
  public:
   static constexpr int kFields = 0, kTriggers = 1, kGrants = 2,
@@ -206,6 +215,12 @@ class TMetaView : public TMetaBaseTable {
   // created before the indices.
   bool UsesIndex() const { return FUsesIndex; }
   void SetUsesIndex(bool uses) { FUsesIndex = uses; }
+  // The stored procedures the view selects from.
+  const std::vector<TCodeName>& CodeUses() const { return FCodeUses; }
+  void AddCodeUse(TCodeName code) { FCodeUses.push_back(std::move(code)); }
+  // The procedures, functions and packages whose code reads the view.
+  const std::vector<TCodeName>& ReadBy() const { return FReadBy; }
+  void AddReader(TCodeName code) { FReadBy.push_back(std::move(code)); }
 
   // Fills the view from the current row of `list` and its detail queries.
   void LoadView(db::Statement& list, db::Statement& columns,
@@ -218,6 +233,8 @@ class TMetaView : public TMetaBaseTable {
   std::string FSource;
   std::vector<std::string> FUses;
   bool FUsesIndex = false;
+  std::vector<TCodeName> FCodeUses;
+  std::vector<TCodeName> FReadBy;
 };
 
 }  // namespace tandelo

@@ -64,11 +64,19 @@ begin
   select count(*) from ORDERS into :n;
   suspend;
 end^
+create procedure SP_CUSTOMERS returns (N integer) as
+begin
+  select count(*) from CUSTOMER into :n;
+  suspend;
+end^
 create function F_TWICE (X integer) returns integer as begin return x * 2; end^
 create package PK_EARLY as begin function ONE returns integer; end^
 create package body PK_EARLY as begin function ONE returns integer as begin return 1; end end^
 create package PK_LATE as begin function CODE_OF (ID integer) returns type of column CUSTOMER.CODE; end^
 set term ;^
+create view V_COUNT as select N from SP_CUSTOMERS;
+create view V_COUNTS as select N from V_COUNT;
+alter table CUSTOMER add ORDER_COUNT computed by ((select max(N) from V_COUNTS));
 grant R_CLERK to CLERK;
 grant select on ORDERS to role R_CLERK;
 grant update (QTY) on ORDERS to user CLERK;
