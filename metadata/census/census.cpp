@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "db/transaction.h"
 #include "metadata/kinds/census_kinds.h"
 #include "metadata/kinds/object_kinds.h"
+#include "metadata/names/sql_text.h"
 
 namespace tandelo {
 namespace {
@@ -87,8 +89,32 @@ std::string Delimited(std::string_view name) {
 // One object: its key columns and every column, in comparable form.
 struct TObject {
   std::vector<std::string> values;
+  // By column: what the source holds where the census expects what a copy
+  // onto another version makes of it (a body with the words that version
+  // reserves delimited, a type of that version's system columns). A copy
+  // that kept all of the source's own instead (gbak's restore) is as good.
+  std::map<size_t, std::string> also;
+  // The key of the source's own values, when an expected value stands in a
+  // key column; empty otherwise.
+  std::string own_key;
 };
 using TObjects = std::map<std::string, TObject>;
+
+// The copy is expected to hold `value` in `column`, or what it held.
+void Expect(TObject& object, size_t column, std::string value) {
+  if (object.values[column] == value) return;
+  object.also.try_emplace(column, object.values[column]);
+  object.values[column] = std::move(value);
+}
+
+// A copy onto a server of another major version: the versions of both
+// sides, and the dialect the code is written in.
+struct TVersions {
+  int source = 0;
+  int target = 0;
+  int dialect = 3;
+  bool Differ() const { return source != target; }
+};
 
 std::string ColumnValue(db::Statement& statement, int column, TCensusForm form) {
   if (statement.IsNull(column)) return "";
@@ -140,10 +166,21 @@ int ServerMajorVersion(db::Connection& connection) {
   return db::MajorVersion(connection.Info().firebird_version);
 }
 
+std::string KeyOf(const TCensusKind& kind, const std::vector<std::string>& values) {
+  std::string key;
+  for (int i = 0; i < kind.KeyColumns; ++i) {
+    key += values[static_cast<size_t>(i)];
+    key += kKeySeparator;
+  }
+  return key;
+}
+
 // `major`: the major version of the connection's server, which chooses the
-// kind's query; `oldest`: that of the older side's server.
+// kind's query; `oldest`: that of the older side's server. With `code_for`,
+// the source of a copy onto another version is read: its stored code is
+// expected as that version takes it (CodeForReader), its own as well.
 TObjects ReadKind(db::Connection& connection, db::Transaction& transaction, int major,
-                  const TCensusKind& kind, int oldest) {
+                  const TCensusKind& kind, int oldest, const TVersions* code_for = nullptr) {
   TObjects objects;
   std::vector<std::string> stored;
   if (kind.StoredSettings) stored = StoredSettingValues(connection);
@@ -163,10 +200,15 @@ TObjects ReadKind(db::Connection& connection, db::Transaction& transaction, int 
                                   : ColumnValue(statement, static_cast<int>(i), column.Form));
     }
     object.values.insert(object.values.end(), stored.begin(), stored.end());
-    std::string key;
-    for (int i = 0; i < kind.KeyColumns; ++i) {
-      key += object.values[static_cast<size_t>(i)];
-      key += kKeySeparator;
+    if (code_for != nullptr)
+      for (size_t i = 0; i < read; ++i)
+        if (kind.Columns[i].Code)
+          Expect(object, i, CodeForReader(object.values[i], code_for->source, code_for->target));
+    std::string key = KeyOf(kind, object.values);
+    if (!object.also.empty() && object.also.begin()->first < static_cast<size_t>(kind.KeyColumns)) {
+      std::vector<std::string> own = object.values;
+      for (const auto& [column, value] : object.also) own[column] = value;
+      object.own_key = KeyOf(kind, own);
     }
     // Objects a user cannot tell apart (two unnamed checks of the same
     // text) are counted.
@@ -229,24 +271,50 @@ std::string Difference(const std::string& subject, std::string_view label,
          std::to_string(mismatch.first - source.begin() + 1);
 }
 
+// The copy's object of a source's object: by the expected key, or by the
+// source's own.
+TObjects::const_iterator CopyOf(const TObjects& copy, const std::string& key,
+                                const TObject& object) {
+  const auto found = copy.find(key);
+  if (found != copy.end() || object.own_key.empty()) return found;
+  return copy.find(object.own_key);
+}
+
+// A line for each property the copy holds otherwise than `expected`.
+std::vector<std::string> PropertyLines(const TCensusKind& kind, const std::string& subject,
+                                       const std::vector<std::string>& expected,
+                                       const std::vector<std::string>& held) {
+  std::vector<std::string> lines;
+  const size_t count = std::min(expected.size(), held.size());
+  for (size_t i = static_cast<size_t>(kind.KeyColumns); i < count; ++i)
+    if (expected[i] != held[i] && expected[i] != kAnyValue &&
+        kind.Columns[i].Form != TCensusForm::kContext)
+      lines.push_back(Difference(subject, kind.Columns[i].Label, expected[i], held[i]));
+  return lines;
+}
+
 void CompareKind(const TCensusKind& kind, const TObjects& source, const TObjects& copy,
                  std::vector<std::string>& lines) {
+  std::set<std::string> matched;
   for (const auto& [key, object] : source) {
-    const auto found = copy.find(key);
+    const auto found = CopyOf(copy, key, object);
     const std::string subject = ObjectName(kind, object);
     if (found == copy.end()) {
       lines.push_back(std::string(kPrefix) + subject + " is missing in the copy");
       continue;
     }
-    const size_t count = std::min(object.values.size(), found->second.values.size());
-    for (size_t i = static_cast<size_t>(kind.KeyColumns); i < count; ++i)
-      if (object.values[i] != found->second.values[i] && object.values[i] != kAnyValue &&
-          kind.Columns[i].Form != TCensusForm::kContext)
-        lines.push_back(
-            Difference(subject, kind.Columns[i].Label, object.values[i], found->second.values[i]));
+    matched.insert(found->first);
+    const std::vector<std::string>& held = found->second.values;
+    std::vector<std::string> differences = PropertyLines(kind, subject, object.values, held);
+    if (!differences.empty() && !object.also.empty()) {
+      std::vector<std::string> own = object.values;
+      for (const auto& [column, value] : object.also) own[column] = value;
+      if (PropertyLines(kind, subject, own, held).empty()) differences.clear();
+    }
+    lines.insert(lines.end(), differences.begin(), differences.end());
   }
   for (const auto& [key, object] : copy)
-    if (!source.contains(key))
+    if (!matched.contains(key))
       lines.push_back(std::string(kPrefix) + ObjectName(kind, object) +
                       " is in the copy only");
 }
@@ -296,6 +364,104 @@ void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMo
                               ? std::stoi(values[characters])
                               : std::stoi(values[length]) / std::max<int16_t>(move.FromBytesPerCharacter, 1);
     values[length] = std::to_string(count * move.ToBytesPerCharacter);
+  }
+}
+
+// The character set of the names in the catalogue of a major version.
+std::string_view NamesCharset(int major) { return major >= 4 ? "UTF8" : "UNICODE_FSS"; }
+
+// The types the target's server gives its own system domains and columns.
+struct TSystemTypes {
+  TObjects domains;
+  TObjects columns;
+};
+
+const TObject* Found(const TObjects& objects, const std::string& name) {
+  const auto found = objects.find(name + kKeySeparator);
+  return found == objects.end() ? nullptr : &found->second;
+}
+
+// A field typed by the target's system: a column, parameter or argument of
+// a system domain (TYPE OF COLUMN RDB$RELATIONS.RDB$RELATION_NAME names
+// RDB$RELATION_NAME), a view's column that selects a system table's column.
+// Its type is the one the target's server gives its own, which its version
+// may have changed (Firebird 4 widened its names and gave MON$TIMESTAMP a
+// time zone); the column's domain and collation come with it. A parameter
+// or argument names its own collation over its type's.
+void ExpectSystemType(const TCensusKind& kind, TObject& object, const TSystemTypes& system) {
+  const int domain = ColumnOf(kind, "domain");
+  const int system_column = ColumnOf(kind, "system column");
+  const TObject* type = nullptr;
+  if (system_column >= 0 && !object.values[system_column].empty())
+    type = Found(system.columns, object.values[system_column]);
+  if (type == nullptr && domain >= 0 && !object.values[domain].empty())
+    type = Found(system.domains, object.values[domain]);
+  if (type == nullptr) return;
+  const bool names_collation = ColumnOf(kind, "type collation") >= 0;
+  const auto& labels = census_detail::kSystemType;
+  for (size_t t = 1; t < std::size(labels); ++t) {
+    std::string_view label = labels[t].Label;
+    if (label == "collation" && names_collation) label = "type collation";
+    const int column = ColumnOf(kind, label);
+    if (column >= 0) Expect(object, static_cast<size_t>(column), type->values[t]);
+  }
+}
+
+// A view's column whose type the server derives from names
+// (trim(RDB$RELATION_NAME)): the source's version made it in its set of
+// names, the target's makes it in its own, as long as its names are. A
+// text of any other set, or of another type, is the user's and stays
+// compared.
+void ExpectDerivedNames(const TCensusKind& kind, TObject& object, const TObject& copy,
+                        const TVersions& versions) {
+  const int view = ColumnOf(kind, "view"), domain = ColumnOf(kind, "domain");
+  const int type = ColumnOf(kind, "field type"), charset = ColumnOf(kind, "character set");
+  const int length = ColumnOf(kind, "length"), characters = ColumnOf(kind, "character length");
+  const int collation = ColumnOf(kind, "collation");
+  if (view < 0 || domain < 0 || type < 0 || charset < 0 || length < 0 || characters < 0 ||
+      collation < 0)
+    return;
+  const std::vector<std::string>& held = copy.values;
+  std::vector<std::string>& values = object.values;
+  if (values[view].empty() || !values[domain].empty() || values[type] != held[type] ||
+      values[charset] != NamesCharset(versions.source) ||
+      held[charset] != NamesCharset(versions.target) || values[charset] == held[charset])
+    return;
+  const int64_t source_characters = std::stoll(values[characters]);
+  const int64_t copy_characters = std::stoll(held[characters]);
+  if (versions.target > versions.source ? copy_characters < source_characters
+                                        : copy_characters > source_characters)
+    return;
+  for (int column : {charset, length, characters})
+    Expect(object, static_cast<size_t>(column), held[column]);
+  if (values[collation] == NamesCharset(versions.source) &&
+      held[collation] == NamesCharset(versions.target))
+    Expect(object, static_cast<size_t>(collation), held[collation]);
+}
+
+// A computed column of a scaled number that never declared NUMERIC or
+// DECIMAL (sub-type 0): a copy onto another version declares its stored
+// type, as NUMERIC (TMetaTableField::DeclaresComputedType), so that the
+// target does not derive another.
+void ExpectDeclaredNumeric(const TCensusKind& kind, TObject& object) {
+  const int computed = ColumnOf(kind, "computed by"), sub_type = ColumnOf(kind, "sub type");
+  const int type = ColumnOf(kind, "field type"), scale = ColumnOf(kind, "scale");
+  if (computed < 0 || sub_type < 0 || type < 0 || scale < 0) return;
+  const std::vector<std::string>& values = object.values;
+  const std::string& code = values[type];
+  if (!values[computed].empty() && values[sub_type] == "0" && values[scale] != "0" &&
+      (code == "7" || code == "8" || code == "16"))
+    Expect(object, static_cast<size_t>(sub_type), "1");
+}
+
+// What a copy onto another major version holds by right.
+void ExpectTargetVersion(const TCensusKind& kind, TObjects& source, const TObjects& copy,
+                         const TVersions& versions, const TSystemTypes& system) {
+  for (auto& [key, object] : source) {
+    ExpectSystemType(kind, object, system);
+    if (const auto found = CopyOf(copy, key, object); found != copy.end())
+      ExpectDerivedNames(kind, object, found->second, versions);
+    ExpectDeclaredNumeric(kind, object);
   }
 }
 
@@ -377,6 +543,14 @@ std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connectio
   const int source_major = ServerMajorVersion(source);
   const int target_major = ServerMajorVersion(target);
   const int oldest = std::min(source_major, target_major);
+  const TVersions versions{source_major, target_major, db::ReadStoredSettings(source).sql_dialect};
+  TSystemTypes system;
+  if (versions.Differ()) {
+    system.domains = ReadKind(target, target_transaction, target_major, kSystemDomains, oldest);
+    system.columns = ReadKind(target, target_transaction, target_major, kSystemColumns, oldest);
+  }
+  // Dialect 1 cannot delimit a name: its code is copied as it is.
+  const TVersions* code_for = versions.Differ() && versions.dialect != 1 ? &versions : nullptr;
   std::vector<std::string> lines;
   std::set<std::string> views;
   if (expectations.CharsetMove) {
@@ -386,10 +560,13 @@ std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connectio
     for (statement.Open(); !statement.Eof(); statement.Next()) views.insert(statement.AsString(0));
   }
   for (const TCensusKind* kind : KindsInCreationOrder()) {
-    TObjects source_objects = ReadKind(source, source_transaction, source_major, *kind, oldest);
+    TObjects source_objects =
+        ReadKind(source, source_transaction, source_major, *kind, oldest, code_for);
+    const TObjects copy_objects = ReadKind(target, target_transaction, target_major, *kind, oldest);
+    if (versions.Differ())
+      ExpectTargetVersion(*kind, source_objects, copy_objects, versions, system);
     ApplyExpectations(*kind, source_objects, expectations, views);
-    CompareKind(*kind, source_objects,
-                ReadKind(target, target_transaction, target_major, *kind, oldest), lines);
+    CompareKind(*kind, source_objects, copy_objects, lines);
   }
   return lines;
 }

@@ -20,7 +20,11 @@
 // them has a second query for a server of Firebird 4 or later; the first,
 // for Firebird 3, gives what Firebird 4 holds by default in their place
 // (SQL SECURITY unset, no system privilege, a disabled publication without
-// tables), so that a copy between versions compares as well.
+// tables), so that a copy between versions compares as well. What a copy
+// onto another version makes differently by right (the stored code with the
+// words that version reserves delimited, the types of its own system
+// columns) the census expects (census.h); the two system kinds below read
+// the target's system types for that.
 #pragma once
 
 #include <span>
@@ -49,7 +53,17 @@ struct TCensusColumn {
   // copy could not keep it, and both sides read as Older.
   int Since = 0;
   std::string_view Older = {};
+  // Holds stored SQL code (a body, a condition, a default, an expression),
+  // which a copy onto another major version writes with the words that
+  // version newly reserves delimited (CodeForReader, sql_text.h).
+  bool Code = false;
 };
+
+// A column of stored SQL code.
+constexpr TCensusColumn CodeColumn(std::string_view label,
+                                   TCensusForm form = TCensusForm::kText) {
+  return {label, form, 0, {}, true};
+}
 
 struct TCensusKind {
   std::string_view Kind;    // the kind as a difference line names it
@@ -130,22 +144,24 @@ inline constexpr TCensusColumn kCollation[] = {
 inline constexpr TCensusColumn kDomain[] = {
     {"name"}, {"field type"}, {"sub type"}, kBinaryColumn, {"length"}, {"scale"}, {"precision"},
     {"character length"}, {"segment length"}, {"character set"},
-    {"dimensions", TCensusForm::kOrderedList}, {"default", TCensusForm::kDefault},
-    {"check"}, {"not null"}, {"collation"}, {"comment"}};
+    {"dimensions", TCensusForm::kOrderedList}, CodeColumn("default", TCensusForm::kDefault),
+    CodeColumn("check"), {"not null"}, {"collation"}, {"comment"}};
 
 inline constexpr TCensusColumn kRelation[] = {
-    {"name"}, {"relation type"}, {"external file"}, {"source"}, {"comment"},
+    {"name"}, {"relation type"}, {"external file"}, CodeColumn("source"), {"comment"},
     {"sql security"}};
 
+// "system column": for a view's column that selects a column of a system
+// table, that column as TABLE.COLUMN; "view": "view" for a view's column.
 inline constexpr TCensusColumn kColumn[] = {
     {"relation"}, {"name"}, {"position"}, {"domain"}, {"field type"}, {"sub type"},
     kBinaryColumn, {"length"}, {"scale"}, {"precision"}, {"character length"}, {"segment length"},
-    {"character set"}, {"dimensions", TCensusForm::kOrderedList}, {"computed by"},
-    {"default", TCensusForm::kDefault}, {"not null"}, {"collation"}, {"identity"},
-    {"comment"}};
+    {"character set"}, {"dimensions", TCensusForm::kOrderedList}, CodeColumn("computed by"),
+    CodeColumn("default", TCensusForm::kDefault), {"not null"}, {"collation"}, {"identity"},
+    {"comment"}, {"system column", TCensusForm::kContext}, {"view", TCensusForm::kContext}};
 
 inline constexpr TCensusColumn kIndex[] = {
-    {"name"}, {"table"}, {"unique"}, {"descending"}, {"inactive"}, {"expression"},
+    {"name"}, {"table"}, {"unique"}, {"descending"}, {"inactive"}, CodeColumn("expression"),
     {"segments", TCensusForm::kOrderedList}, {"comment"}};
 
 inline constexpr TCensusColumn kKey[] = {
@@ -157,14 +173,15 @@ inline constexpr TCensusColumn kForeignKey[] = {
     {"referenced segments", TCensusForm::kOrderedList}, {"constraint name"},
     {"index name"}, {"descending"}, {"inactive"}, {"on update"}, {"on delete"}};
 
-inline constexpr TCensusColumn kCheck[] = {{"table"}, {"condition"}, {"constraint name"}};
+inline constexpr TCensusColumn kCheck[] = {
+    {"table"}, CodeColumn("condition"), {"constraint name"}};
 
 inline constexpr TCensusColumn kTrigger[] = {
-    {"name"}, {"relation"}, {"type"}, {"position"}, {"inactive"}, {"source"},
+    {"name"}, {"relation"}, {"type"}, {"position"}, {"inactive"}, CodeColumn("source"),
     {"engine"}, {"entry point"}, {"comment"}, {"sql security"}};
 
 inline constexpr TCensusColumn kProcedure[] = {
-    {"name"}, {"type"}, {"source"}, {"engine"}, {"entry point"}, {"private"},
+    {"name"}, {"type"}, CodeColumn("source"), {"engine"}, {"entry point"}, {"private"},
     {"comment"}, {"sql security"}};
 
 inline constexpr TCensusColumn kProcedureParameter[] = {
@@ -172,22 +189,23 @@ inline constexpr TCensusColumn kProcedureParameter[] = {
     {"type of table"}, {"type of column"}, {"field type"}, {"sub type"}, kBinaryColumn,
     {"length"}, {"scale"}, {"precision"}, {"character length"}, {"segment length"},
     {"character set"}, {"dimensions", TCensusForm::kOrderedList},
-    {"default", TCensusForm::kDefault}, {"not null"}, {"collation"}, {"comment"},
+    CodeColumn("default", TCensusForm::kDefault), {"not null"}, {"collation"}, {"comment"},
     {"type collation", TCensusForm::kContext}};
 
 inline constexpr TCensusColumn kFunction[] = {
     {"name"}, {"module"}, {"entry point"}, {"return argument"}, {"engine"},
-    {"source"}, {"deterministic"}, {"legacy"}, {"private"}, {"comment"},
+    CodeColumn("source"), {"deterministic"}, {"legacy"}, {"private"}, {"comment"},
     {"sql security"}};
 
 inline constexpr TCensusColumn kFunctionArgument[] = {
     {"function"}, {"position"}, {"name"}, {"domain"}, {"passing"}, {"type of"},
     {"type of table"}, {"type of column"}, {"field type"}, {"sub type"}, kBinaryColumn,
-    {"length"}, {"scale"}, {"precision"}, {"character set"}, {"default", TCensusForm::kDefault},
-    {"not null"}, {"collation"}, {"comment"}, {"type collation", TCensusForm::kContext}};
+    {"length"}, {"scale"}, {"precision"}, {"character set"},
+    CodeColumn("default", TCensusForm::kDefault), {"not null"}, {"collation"}, {"comment"},
+    {"type collation", TCensusForm::kContext}};
 
 inline constexpr TCensusColumn kPackage[] = {
-    {"name"}, {"header"}, {"body"}, {"comment"}, {"sql security"}};
+    {"name"}, CodeColumn("header"), CodeColumn("body"), {"comment"}, {"sql security"}};
 
 inline constexpr TCensusColumn kGenerator[] = {
     {"name"}, {"initial value"}, {"increment"}, {"comment"},
@@ -321,7 +339,11 @@ inline constexpr TCensusKind kCensusKinds[] = {
      TANDELO_CENSUS_DOMAIN("F") ", " TANDELO_CENSUS_TYPE("F") ", F.RDB$COMPUTED_SOURCE, "
      "RF.RDB$DEFAULT_SOURCE, coalesce(RF.RDB$NULL_FLAG, 0), "
      TANDELO_CENSUS_COLLATION("F", "coalesce(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID)") ", RF.RDB$IDENTITY_TYPE, "
-     "RF.RDB$DESCRIPTION "
+     "RF.RDB$DESCRIPTION, "
+     "(select first 1 trim(VR.RDB$RELATION_NAME) || '.' || trim(RF.RDB$BASE_FIELD) "
+     "from RDB$VIEW_RELATIONS VR join RDB$RELATIONS SR on SR.RDB$RELATION_NAME = VR.RDB$RELATION_NAME "
+     "where VR.RDB$VIEW_NAME = RF.RDB$RELATION_NAME and VR.RDB$VIEW_CONTEXT = RF.RDB$VIEW_CONTEXT "
+     "and SR.RDB$SYSTEM_FLAG = 1), iif(R.RDB$VIEW_BLR is null, '', 'view') "
      "from RDB$RELATION_FIELDS RF "
      "join RDB$RELATIONS R on R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
      "join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
@@ -460,6 +482,36 @@ inline constexpr TCensusKind kCensusKinds[] = {
      "trim(RDB$MAP_FROM_TYPE), trim(RDB$MAP_FROM), RDB$MAP_TO_TYPE, trim(RDB$MAP_TO), "
      "RDB$DESCRIPTION from RDB$AUTH_MAPPING where coalesce(RDB$SYSTEM_FLAG, 0) = 0"},
 };
+
+namespace census_detail {
+
+// The type of a system domain or of a system table's column on a server,
+// named by the domain or by TABLE.COLUMN.
+inline constexpr TCensusColumn kSystemType[] = {
+    {"name"}, {"domain"}, {"field type"}, {"sub type"}, kBinaryColumn, {"length"}, {"scale"},
+    {"precision"}, {"character length"}, {"segment length"}, {"character set"},
+    {"dimensions", TCensusForm::kOrderedList}, {"collation"}};
+
+}  // namespace census_detail
+
+// The system domains, by name, with their types.
+inline constexpr TCensusKind kSystemDomains = {
+    "System domain", "%1", 1, census_detail::kSystemType,
+    "select trim(F.RDB$FIELD_NAME), trim(F.RDB$FIELD_NAME), " TANDELO_CENSUS_TYPE("F") ", "
+    TANDELO_CENSUS_COLLATION("F", "F.RDB$COLLATION_ID") " "
+    "from RDB$FIELDS F where F.RDB$SYSTEM_FLAG = 1"};
+
+// The columns of the system tables, as TABLE.COLUMN, with their domains and
+// types.
+inline constexpr TCensusKind kSystemColumns = {
+    "System column", "%1", 1, census_detail::kSystemType,
+    "select trim(RF.RDB$RELATION_NAME) || '.' || trim(RF.RDB$FIELD_NAME), "
+    "trim(F.RDB$FIELD_NAME), " TANDELO_CENSUS_TYPE("F") ", "
+    TANDELO_CENSUS_COLLATION("F", "coalesce(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID)") " "
+    "from RDB$RELATION_FIELDS RF "
+    "join RDB$RELATIONS R on R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+    "join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+    "where R.RDB$SYSTEM_FLAG = 1"};
 
 #undef TANDELO_CENSUS_SUB_TYPES
 #undef TANDELO_CENSUS_TYPE

@@ -116,4 +116,11 @@ inline constexpr std::array<std::string_view, 19> kReservedWordsAddedIn4 = {
     "TIMEZONE_MINUTE", "UNBOUNDED", "VARBINARY", "WINDOW", "WITHOUT",
 };
 
+// The words of kReservedWordsAddedIn4 that Firebird 3 already reads as its
+// own functions' names: followed by "(" in code written for Firebird 3, such
+// a word calls the function, as it does for Firebird 4, and stays bare.
+inline constexpr std::array<std::string_view, 2> kFunctionsReservedIn4 = {
+    "RDB$GET_CONTEXT", "RDB$SET_CONTEXT",
+};
+
 }  // namespace tandelo

@@ -208,7 +208,7 @@ void TMetaIndex::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   if (FOrder == ioDescending) stream += " DESCENDING";
   stream += " INDEX " + Name() + " ON " + Table().Name() + " ";
   if (!FExpression.empty())
-    stream += "COMPUTED BY " + FExpression + ";";
+    stream += "COMPUTED BY " + CodeForReader(FExpression) + ";";
   else
     stream += "(" + FieldList() + ");";
   // The server creates indices active; an inactive one is switched off after.
@@ -230,7 +230,7 @@ void TMetaCheck::SaveToDDLNode(std::string& stream, TDDLOptions) const {
     throw std::logic_error("Check outside a table");
   stream += "ALTER TABLE " + Parent()->Name() + " ADD ";
   if (!IsUnnamed(FName)) stream += "CONSTRAINT " + FName + " ";
-  stream += SpliceableText(FConstraint) + ";";
+  stream += SpliceableText(CodeForReader(FConstraint)) + ";";
 }
 
 // --- row processing of TMetaTable -------------------------------------------

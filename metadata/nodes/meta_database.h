@@ -115,7 +115,9 @@ class TMetaDatabase : public TMetaNode {
   // The major version of the Firebird whose catalogue the tree was read
   // from (MajorVersionOfOds of its on-disk structure), read first by
   // every load: the loaders read the columns that catalogue has
-  // (TCatalogueQuery). 3 unless loaded.
+  // (TCatalogueQuery); the version its stored code was written for
+  // (TMetaNode::CodeForReader). 3 unless loaded.
+  int CatalogueMajorVersion() const { return FCatalogueMajorVersion; }
   void SetCatalogueMajorVersion(int major) { FCatalogueMajorVersion = major; }
 
   int DomainsCount() const { return ChildCount(kDomains); }

@@ -83,7 +83,7 @@ void TMetaDatabaseTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const
     stream += "\r\n";
   }
   stream += FExternal.Present() ? ExternalClause(FExternal, TrimCatalogue(FSource))
-                              : SpliceableText(FSource);
+                              : SpliceableText(CodeForReader(FSource));
   stream += ';';
 }
 

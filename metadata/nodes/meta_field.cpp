@@ -181,7 +181,8 @@ void TMetaBaseField::SaveToDDLNode(std::string& stream, TDDLOptions) const {
     stream += CharacterSetClause();
     if (!FCollation.empty()) stream += " COLLATE " + FCollation;
   }
-  if (!FDefaultValue.empty()) stream += " DEFAULT " + SpliceableText(FDefaultValue);
+  if (!FDefaultValue.empty())
+    stream += " DEFAULT " + SpliceableText(CodeForReader(FDefaultValue));
 }
 
 // --- TMetaField -------------------------------------------------------------
@@ -264,7 +265,8 @@ void TMetaRoutineParameter::SaveTypeToDDL(std::string& stream,
 }
 
 void TMetaRoutineParameter::SaveDefaultToDDL(std::string& stream) const {
-  if (!FDefaultValue.empty()) stream += " DEFAULT " + SpliceableText(FDefaultValue);
+  if (!FDefaultValue.empty())
+    stream += " DEFAULT " + SpliceableText(CodeForReader(FDefaultValue));
 }
 
 void TMetaRoutineParameter::SaveDeclarationToDDL(std::string& stream,
@@ -383,13 +385,19 @@ std::string TMetaTableField::ArrayBoundsText() const {
 }
 
 // A scaled number of sub-type 0 was never declared (NUMERIC and DECIMAL
-// set 1 and 2): its type is the expression's, which the server derives
-// again from the same expression. So is a text with a collation other than
-// its set's default, which no declared type of a computed column can name:
-// it came from the expression's collated operand, and comes back from it.
+// set 1 and 2): its type is the expression's, which a server of the
+// source's version derives again from the same expression. A server of
+// another version derives types by other rules (Firebird 4 makes
+// NUMERIC(38,2) of what Firebird 3 made NUMERIC(18,2), and NUMERIC or
+// DECIMAL of its sub-type 0), so for it the stored type is declared, as
+// NUMERIC: the clients read the numbers they read. A text with a collation
+// other than its set's default is left to the expression all the same: no
+// declared type of a computed column can name it; it came from the
+// expression's collated operand, and comes back from it.
 bool TMetaTableField::DeclaresComputedType() const {
   return FFieldType != uftUnKnown && !(IsTextType(FFieldType) && FLength == 0) &&
-         !(FFieldType == uftNumeric && FSubType == 0) &&
+         !(FFieldType == uftNumeric && FSubType == 0 &&
+           ReaderMajorVersion() == CatalogueMajorVersion()) &&
          !((IsTextType(FFieldType) || FFieldType == uftBlob) && !FCollation.empty());
 }
 
@@ -406,7 +414,7 @@ void TMetaTableField::SaveComputedToDDL(std::string& stream,
     stream += ' ';
   }
   stream += "COMPUTED BY ";
-  stream += SpliceableText(source);
+  stream += SpliceableText(CodeForReader(source));
 }
 
 void TMetaTableField::SaveToComputedDDL(std::string& stream) const {
@@ -462,11 +470,12 @@ void TMetaTableField::SaveToDDLNode(std::string& stream, TDDLOptions) const {
     if (comment != std::string_view::npos && !FNotNull &&
         std::string_view(FValidationSource).starts_with(value.substr(comment)))
       value = TrimCatalogue(value.substr(0, comment));
-    stream += " DEFAULT " + SpliceableText(value);
+    stream += " DEFAULT " + SpliceableText(CodeForReader(value));
   }
   if (FNotNull) stream += " NOT NULL";
   // A domain takes its check before its collation, so the check goes first.
-  if (!FValidationSource.empty()) stream += " " + SpliceableText(FValidationSource);
+  if (!FValidationSource.empty())
+    stream += " " + SpliceableText(CodeForReader(FValidationSource));
   // A column names its own collation over its domain's, and a text blob has
   // one as a text has.
   if (FComputedSource.empty() && !FCollation.empty() &&

@@ -33,7 +33,7 @@ void TMetaFunctionArgument::LoadFieldRow(db::Statement& field,
 }
 
 void TMetaFunctionArgument::SaveDefaultToDDL(std::string& stream) const {
-  if (!FDefaultSource.empty()) stream += " " + SpliceableText(FDefaultSource);
+  if (!FDefaultSource.empty()) stream += " " + SpliceableText(CodeForReader(FDefaultSource));
 }
 
 // ---- TMetaFunction ----
@@ -124,7 +124,7 @@ void TMetaFunction::SaveToDDLNode(std::string& stream, TDDLOptions) const {
     return;
   }
   stream += "\r\nAS ";
-  stream += RoutineBodyText(FSource);
+  stream += RoutineBodyText(CodeForReader(FSource));
   stream += ';';
 }
 
@@ -139,7 +139,7 @@ void TMetaFunction::SaveToAlterDDL(std::string& stream, TDDLOptions) const {
     return;
   }
   stream += "\r\nAS \r\n";
-  stream += RoutineBodyText(FSource);
+  stream += RoutineBodyText(CodeForReader(FSource));
   stream += ';';
 }
 

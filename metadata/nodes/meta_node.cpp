@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "db/database_error.h"
+#include "metadata/names/sql_text.h"
 #include "metadata/nodes/meta_database.h"
 
 namespace tandelo {
@@ -51,6 +52,23 @@ int TMetaNode::ReaderMajorVersion() const {
   while (root->FOwner != nullptr) root = root->FOwner;
   if (root->NodeType() != TMetaNodeType::MetaDatabase) return 3;
   return static_cast<const TMetaDatabase*>(root)->ReaderMajorVersion();
+}
+
+int TMetaNode::CatalogueMajorVersion() const {
+  const TMetaNode* root = this;
+  while (root->FOwner != nullptr) root = root->FOwner;
+  if (root->NodeType() != TMetaNodeType::MetaDatabase) return 3;
+  return static_cast<const TMetaDatabase*>(root)->CatalogueMajorVersion();
+}
+
+std::string TMetaNode::CodeForReader(std::string_view code) const {
+  const TMetaNode* root = this;
+  while (root->FOwner != nullptr) root = root->FOwner;
+  if (root->NodeType() != TMetaNodeType::MetaDatabase) return std::string(code);
+  const auto& database = static_cast<const TMetaDatabase&>(*root);
+  if (database.SqlDialect() == 1) return std::string(code);
+  return tandelo::CodeForReader(code, database.CatalogueMajorVersion(),
+                                database.ReaderMajorVersion());
 }
 
 void TMetaNode::SaveChildrenToDDL(int list, std::string& stream,

@@ -94,6 +94,17 @@ class TMetaNode {
   // (TMetaDatabase::ReaderMajorVersion); 3 for a node outside a database
   // tree.
   int ReaderMajorVersion() const;
+  // The major version of the Firebird whose catalogue the tree was read
+  // from (TMetaDatabase::CatalogueMajorVersion); 3 for a node outside a
+  // database tree.
+  int CatalogueMajorVersion() const;
+  // Stored code of this object (a body, a condition, a default, an
+  // expression) as the server that reads the tree's statements takes it:
+  // the words it reserves that the source's version did not are delimited
+  // (CodeForReader of sql_text.h, from TMetaDatabase::CatalogueMajorVersion
+  // to ReaderMajorVersion). Unchanged in SQL dialect 1, which delimits
+  // nothing, and for a node outside a database tree.
+  std::string CodeForReader(std::string_view code) const;
 
   // For each child of list `list`: CR LF before the first, `separator`
   // before every later one, then the child's SaveToDDL.

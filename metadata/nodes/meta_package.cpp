@@ -49,7 +49,7 @@ void TMetaPackage::LoadPackage(db::Statement& list, db::Statement& grants) {
 void TMetaPackage::SaveToDDLNode(std::string& stream, TDDLOptions) const {
   std::string name = Name();
   if (FSqlSecurity != TSqlSecurity::kUnset) name += " " + std::string(SqlSecurityClause(FSqlSecurity));
-  SavePart(stream, "CREATE PACKAGE ", name, FHeaderSource);
+  SavePart(stream, "CREATE PACKAGE ", name, CodeForReader(FHeaderSource));
 }
 
 std::vector<std::string> TMetaPackage::UnheldBy(int reader) const {
@@ -59,7 +59,7 @@ std::vector<std::string> TMetaPackage::UnheldBy(int reader) const {
 }
 
 void TMetaPackage::SaveToBodyDDL(std::string& stream) const {
-  SavePart(stream, "CREATE PACKAGE BODY ", Name(), FBodySource);
+  SavePart(stream, "CREATE PACKAGE BODY ", Name(), CodeForReader(FBodySource));
 }
 
 std::string TMetaPackage::AsBodyDDL() const {

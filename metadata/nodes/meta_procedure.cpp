@@ -127,7 +127,7 @@ void TMetaProcedure::SaveToDDLNode(std::string& stream,
     return;
   }
   stream += "\r\nAS ";
-  stream += RoutineBodyText(FSource);
+  stream += RoutineBodyText(CodeForReader(FSource));
   stream += ';';
 }
 
@@ -143,7 +143,7 @@ void TMetaProcedure::SaveToAlterDDL(std::string& stream,
     return;
   }
   stream += "\r\nAS \r\n";
-  stream += RoutineBodyText(FSource);
+  stream += RoutineBodyText(CodeForReader(FSource));
   stream += ';';
 }
 

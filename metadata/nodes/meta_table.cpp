@@ -261,7 +261,7 @@ void TMetaView::SaveToDDLNode(std::string& stream, TDDLOptions) const {
     stream += "\r\n   " + Fields(i).Name();
     if (i + 1 < FieldsCount()) stream += ",";
   }
-  stream += "\r\n)\r\nAS\r\n" + FSource + "\r\n;";
+  stream += "\r\n)\r\nAS\r\n" + CodeForReader(FSource) + "\r\n;";
 }
 
 void TMetaView::SaveToDDL(std::string& stream, TDDLOptions options) const {

@@ -83,7 +83,7 @@ void TMetaTrigger::SaveToDDLNode(std::string& stream, TDDLOptions) const {
     stream += "\r\n";
   }
   stream += FExternal.Present() ? ExternalClause(FExternal, TrimCatalogue(FSource))
-                              : SpliceableText(FSource);
+                              : SpliceableText(CodeForReader(FSource));
   stream += ';';
 }
 
@@ -91,7 +91,7 @@ void TMetaTrigger::SaveToAlterDDL(std::string& stream) const {
   stream += "ALTER TRIGGER ";
   stream += Name();
   stream += "\r\n";
-  stream += SpliceableText(FSource);
+  stream += SpliceableText(CodeForReader(FSource));
 }
 
 void TMetaTrigger::SaveToAlterToActiveDDL(std::string& stream) const {

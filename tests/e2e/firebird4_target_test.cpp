@@ -1,12 +1,15 @@
 // Copies onto a Firebird 4 server from a Firebird 3 source, and what the
 // target's server decides before anything is created there: the words it
-// reserves (names Firebird 3 takes bare must be delimited for it, and cannot
-// be written at all in dialect 1) and the page sizes it creates (32 KiB from
-// Firebird 4 on). Judged
+// reserves (names Firebird 3 takes bare must be delimited for it, in the
+// objects' names and inside their stored code, and cannot be written at all
+// in dialect 1), the types of its own system columns, which the census
+// expects, and the page sizes it creates (32 KiB from Firebird 4 on). Judged
 // through Firebird 4's own tools: isql -x of the copy against that of gbak's
 // restore of the same source on the same server, and rows by queries.
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,6 +153,154 @@ TEST_F(Firebird4TargetTest, NamesFirebird4ReservesArriveWithEveryRow) {
   const std::string gbak_copy = files_->Remote("words_gbak.fdb");
   GbakRestore(source, gbak_copy);
   EXPECT_EQ(TextDifference(Fb4Schema(gbak_copy), Fb4Schema(copy)), "");
+}
+
+// Code that uses words Firebird 4 reserves as bare names, legal for
+// Firebird 3: a view, a procedure, a function, a trigger, a check, a
+// computed column and an index expression. Each fragment stands once in
+// Firebird 4's isql -x of gbak's restore, which keeps it as stored.
+constexpr const char* kCodeSchema = R"(
+create table WINDOW (WINDOW integer not null primary key, LOCAL varchar(10), BINARY integer default 0,
+  TWICE computed by (window * 2));
+alter table WINDOW add constraint CK_BINARY check (binary >= 0 and local <> 'binary');
+create index IX_WINDOW_LOCAL on WINDOW computed by (upper(local));
+create view V_WINDOW as select window from window;
+create view V_LOCAL (LOCAL, BINARY) as select w.local, w.binary from window w where w.local <> 'local';
+set term ^;
+create procedure P_LOCAL (LOCAL varchar(10)) returns (WINDOW integer, BINARY integer) as
+declare variable LATERAL integer = 0;
+begin
+  /* window, local and binary stay as they are in comments */
+  for select w.window, w.binary from window w where w.local = :local into :window, :binary do
+  begin
+    lateral = lateral + binary;
+    suspend;
+  end
+end^
+create function F_WINDOW (WINDOW integer) returns integer as begin return window + 1; end^
+create trigger TR_WINDOW for WINDOW before insert as
+begin
+  new.local = coalesce(new.local, rdb$get_context('SYSTEM', 'ISOLATION_LEVEL'));
+end^
+set term ;^
+insert into WINDOW (WINDOW, LOCAL, BINARY) values (1, 'one', 10);
+insert into WINDOW (WINDOW, BINARY) values (2, 20);
+)";
+
+// Each fragment of kCodeSchema's code as it stands in gbak's restore, and
+// as a copy from its text must write it for Firebird 4.
+const std::pair<const char*, const char*> kDelimitedCode[] = {
+    {"COMPUTED BY (window * 2)", R"(COMPUTED BY ("WINDOW" * 2))"},
+    {"check (binary >= 0 and local <> 'binary')",
+     R"(check ("BINARY" >= 0 and "LOCAL" <> 'binary'))"},
+    {"COMPUTED BY (upper(local))", R"(COMPUTED BY (upper("LOCAL")))"},
+    {"select window from window", R"(select "WINDOW" from "WINDOW")"},
+    {"select w.local, w.binary from window w where w.local <> 'local'",
+     R"(select w."LOCAL", w."BINARY" from "WINDOW" w where w."LOCAL" <> 'local')"},
+    {"declare variable LATERAL integer = 0;", R"(declare variable "LATERAL" integer = 0;)"},
+    {"for select w.window, w.binary from window w where w.local = :local into :window, :binary do",
+     R"(for select w."WINDOW", w."BINARY" from "WINDOW" w where w."LOCAL" = :"LOCAL" into :"WINDOW", :"BINARY" do)"},
+    {"lateral = lateral + binary;", R"("LATERAL" = "LATERAL" + "BINARY";)"},
+    {"begin return window + 1; end", R"(begin return "WINDOW" + 1; end)"},
+    {"new.local = coalesce(new.local, rdb$get_context('SYSTEM', 'ISOLATION_LEVEL'));",
+     R"(new."LOCAL" = coalesce(new."LOCAL", rdb$get_context('SYSTEM', 'ISOLATION_LEVEL'));)"},
+};
+
+// Firebird 4 compiles none of kCodeSchema's code from its text, and gbak's
+// route keeps it because it restores the compiled form: the copy writes
+// the names it holds delimited, and so does its isql script, and the
+// census expects just that. Everything else is as gbak's restore has it.
+TEST_F(Firebird4TargetTest, NamesFirebird4ReservesInsideStoredCodeAreDelimited) {
+  std::string source;
+  TANDELO_NEEDS(TNeed::kFirebird3Server, Fb3Source("code.fdb", source));
+  CreateDatabaseFromScript(source, "UTF8", kCodeSchema, source_password_);
+  ASSERT_FALSE(HasFailure());
+  const std::string copy = files_->Remote("code_copy.fdb");
+  const std::string script = dir_.File("code.sql");
+  const ProcessResult run = RunTandelo(Copy(source, copy, {"-x", script}), CleanEnvironment());
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+
+  EXPECT_EQ(ListedValues(fb4_->Isql(copy, "set list on;\n"
+                                          "select * from V_WINDOW order by 1;\n"
+                                          "select * from V_LOCAL order by 1;\n"
+                                          "select * from P_LOCAL('one');\n"
+                                          "select F_WINDOW(41) F from RDB$DATABASE;\n"
+                                          "select TWICE, \"LOCAL\" from \"WINDOW\" order by \"WINDOW\";\n")),
+            (std::vector<std::string>{"WINDOW 1", "WINDOW 2", "LOCAL SNAPSHOT", "BINARY 20",
+                                      "LOCAL one", "BINARY 10", "WINDOW 1", "BINARY 10", "F 42",
+                                      "TWICE 2", "LOCAL one", "TWICE 4", "LOCAL SNAPSHOT"}));
+
+  const std::vector<std::string> isql = *Fb4Tool({"isql-fb"});
+  const std::string gbak_copy = files_->Remote("code_gbak.fdb");
+  GbakRestore(source, gbak_copy);
+  std::string expected = ComparableSchema(gbak_copy, fb4_->server.password, isql);
+  for (const auto& [stored, delimited] : kDelimitedCode) {
+    const size_t at = expected.find(stored);
+    ASSERT_NE(at, std::string::npos) << stored << " is not in gbak's restore:\n" << expected;
+    expected.replace(at, std::string_view(stored).size(), delimited);
+  }
+  const std::string schema = ComparableSchema(copy, fb4_->server.password, isql);
+  EXPECT_EQ(TextDifference(expected, schema), "");
+
+  // The script makes the same schema on the Firebird 4 server.
+  const std::string from_script = files_->Remote("code_script.fdb");
+  fb4_->Isql("", "create database " + SqlLiteral(from_script) + " user SYSDBA password " +
+                     SqlLiteral(fb4_->server.password) + " default character set UTF8;\n");
+  fb4_->Isql(from_script, ReadWholeFile(script));
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(TextDifference(schema, ComparableSchema(from_script, fb4_->server.password, isql)),
+            "");
+  EXPECT_TRUE(DataDifferences(gbak_copy, copy, fb4_->server.password).empty());
+
+  // The census takes gbak's restore, which kept the code as stored, as well.
+  std::vector<std::string> compare = {"-cmp", "-s", source, "-su", "SYSDBA", "-t", gbak_copy,
+                                      "-tu", "SYSDBA", "-tp", fb4_->server.password};
+  if (!source_password_.empty()) compare.insert(compare.end(), {"-sp", source_password_});
+  const ProcessResult compared = RunTandelo(compare, CleanEnvironment());
+  EXPECT_EQ(compared.exit_code, 0) << compared.out << compared.err;
+  EXPECT_EQ(compared.err, "");
+}
+
+// The census of a copy onto Firebird 4 expects Firebird 4's types where the
+// server gives them (fields typed by its system columns, a view's column
+// derived from its names), and stays loud for a user's column whose type
+// changed, and for a view's column over it.
+TEST_F(Firebird4TargetTest, CensusExpectsTheTargetsSystemTypesAndNamesAUsersChangedColumn) {
+  std::string source;
+  TANDELO_NEEDS(TNeed::kFirebird3Server, Fb3Source("typed.fdb", source));
+  CreateDatabaseFromScript(source, "UTF8", FixtureScript("server_typed_schema.sql"),
+                           source_password_);
+  ASSERT_FALSE(HasFailure());
+  const std::string copy = files_->Remote("typed_copy.fdb");
+  const ProcessResult run = RunTandelo(Copy(source, copy), CleanEnvironment());
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  // Firebird 4's own types, and the types of the source's expressions.
+  EXPECT_EQ(ListedValues(fb4_->Isql(copy, R"(set list on;
+select trim(RF.RDB$RELATION_NAME) || '.' || trim(RF.RDB$FIELD_NAME) C, F.RDB$FIELD_TYPE T,
+  F.RDB$FIELD_LENGTH L, F.RDB$FIELD_SCALE S
+from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+where RF.RDB$RELATION_NAME in ('STATS', 'V_FIELDS') and RF.RDB$FIELD_NAME in
+  ('HIT_RATIO', 'DOUBLE_PRICE', 'FIELD_NAME', 'TRIMMED') order by 1;
+)")),
+            (std::vector<std::string>{"C STATS.DOUBLE_PRICE", "T 16", "L 8", "S -2",
+                                      "C STATS.HIT_RATIO", "T 16", "L 8", "S -2",
+                                      "C V_FIELDS.FIELD_NAME", "T 14", "L 252", "S 0",
+                                      "C V_FIELDS.TRIMMED", "T 37", "L 252", "S 0"}));
+
+  fb4_->Isql(copy, "alter table STATS alter OWNER_NAME type varchar(40) character set "
+                   "UNICODE_FSS;\ncommit;\n");
+  std::vector<std::string> compare = {"-cmp", "-s", source, "-su", "SYSDBA", "-t", copy,
+                                      "-tu", "SYSDBA", "-tp", fb4_->server.password};
+  if (!source_password_.empty()) compare.insert(compare.end(), {"-sp", source_password_});
+  const ProcessResult compared = RunTandelo(compare, CleanEnvironment());
+  EXPECT_EQ(compared.exit_code, 1);
+  EXPECT_EQ(compared.err,
+            "Census: Column STATS.OWNER_NAME: length: source 93, copy 120\r\n"
+            "Census: Column STATS.OWNER_NAME: character length: source 31, copy 40\r\n"
+            "Census: Column V_OWNERS.OWNER_NAME: length: source 93, copy 120\r\n"
+            "Census: Column V_OWNERS.OWNER_NAME: character length: source 31, copy 40\r\n");
 }
 
 // Dialect 1 cannot delimit a name: WINDOW is a plain name for Firebird 3

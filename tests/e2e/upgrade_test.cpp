@@ -8,7 +8,12 @@
 // What Firebird 4 refuses is named by the run, which then ends with exit
 // 1: employee's three procedures SUSPEND without output parameters, which
 // Firebird 3 took and Firebird 4 does not (gbak's route keeps them because
-// it restores their compiled form, not their text).
+// it restores their compiled form, not their text). What Firebird 4 types
+// otherwise by right is no failure: a field typed by its system columns
+// takes Firebird 4's wider names, as gbak's route does; a computed column
+// keeps the type Firebird 3 stored, which Firebird 4 would derive wider.
+// A source that Firebird 4 takes whole is also rebuilt from the run's
+// isql script, which must make what the copy made.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -102,6 +107,17 @@ class UpgradeTest : public ::testing::TestWithParam<UpgradeSource> {
     ASSERT_EQ(result.exit_code, 0) << shown;
   }
 
+  // The run's isql script, run by Firebird 4's isql into a new database on
+  // its server.
+  std::string FromScript(const std::string& script) {
+    const std::string database = fb4_files_->Remote("upgrade_script.fdb");
+    Fb4Tools tools(*fb4_);
+    tools.Isql("", "create database " + SqlLiteral(database) + " user SYSDBA password " +
+                       SqlLiteral(fb4_->password) + " default character set UTF8;\n");
+    tools.Isql(database, ReadWholeFile(script));
+    return database;
+  }
+
   std::optional<TestServer> fb3_, fb4_;
   std::optional<std::vector<std::string>> isql4_, gbak4_;
   TempDir dir_;
@@ -117,8 +133,9 @@ TEST_P(UpgradeTest, CopyOntoFirebird4MatchesGbakRouteOrNamesWhatItRefuses) {
   ASSERT_FALSE(HasFailure());
 
   const std::string copy = fb4_files_->Remote("upgrade_tandelo.fdb");
+  const std::string script = dir_.File("upgrade.sql");
   std::vector<std::string> args = {"-v", "-s", source_, "-t", copy, "-u", "SYSDBA",
-                                   "-tp", fb4_->password};
+                                   "-tp", fb4_->password, "-x", script};
   if (!source_password_.empty()) args.insert(args.end(), {"-sp", source_password_});
   const ProcessResult run = RunTandelo(args, CleanEnvironment());
 
@@ -134,12 +151,18 @@ TEST_P(UpgradeTest, CopyOntoFirebird4MatchesGbakRouteOrNamesWhatItRefuses) {
           << run.err;
   }
 
+  const std::string schema = ComparableSchema(copy, fb4_->password, *isql4_);
   const std::string difference =
       TextDifference(WithoutProcedures(ComparableSchema(gbak_copy, fb4_->password, *isql4_), refused),
-                     WithoutProcedures(ComparableSchema(copy, fb4_->password, *isql4_), refused));
+                     WithoutProcedures(schema, refused));
   EXPECT_TRUE(difference.empty()) << difference;
   const std::vector<std::string> differences = DataDifferences(gbak_copy, copy, fb4_->password);
   EXPECT_TRUE(differences.empty()) << Lines(differences);
+  if (refused.empty()) {
+    const std::string from_script = FromScript(script);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(TextDifference(schema, ComparableSchema(from_script, fb4_->password, *isql4_)), "");
+  }
 }
 
 void PrintTo(const UpgradeSource& source, std::ostream* out) { *out << source.name; }
@@ -155,6 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
         UpgradeSource{"hard",
                       [](const std::string& database, const std::string& password) {
                         BuildHardSource(database, password);
+                      }},
+        UpgradeSource{"server_typed",
+                      [](const std::string& database, const std::string& password) {
+                        CreateDatabaseFromScript(database, "UTF8",
+                                                 FixtureScript("server_typed_schema.sql"),
+                                                 password);
                       }}),
     [](const ::testing::TestParamInfo<UpgradeSource>& info) {
       return std::string(info.param.name);

@@ -169,6 +169,36 @@ TEST_F(FieldDDLTest, ComputedColumnsKeepTheirDeclaredTypeAndExpressionAsStored) 
   EXPECT_EQ(empty.AsDDL(), "NOTHING COMPUTED BY ('')");
 }
 
+// Another version derives types by other rules: Firebird 4 makes
+// NUMERIC(38,2) of the expression Firebird 3 made NUMERIC(18,2) of, so for
+// it the stored type is declared, in the column and in its ALTER.
+TEST_F(FieldDDLTest, ComputedColumnsDeclareTheirStoredTypeForAnotherVersion) {
+  auto& derived = AddColumn(table_, "RATIO", uftNumeric);
+  derived.SetPrecision(18);
+  derived.SetScale(2);
+  derived.SetComputedSource("(1.00 * READS / nullif(HITS, 0))");
+  derived.SetComputedAfterTables(true);
+  const struct {
+    int catalogue, reader;
+    const char* column;
+    const char* alter;
+  } cases[] = {
+      {3, 3, "RATIO COMPUTED BY (NULL)",
+       " ALTER RATIO COMPUTED BY (1.00 * READS / nullif(HITS, 0));"},
+      {4, 4, "RATIO COMPUTED BY (NULL)",
+       " ALTER RATIO COMPUTED BY (1.00 * READS / nullif(HITS, 0));"},
+      {3, 4, "RATIO NUMERIC(18,2) COMPUTED BY (NULL)",
+       " ALTER RATIO TYPE NUMERIC(18,2) COMPUTED BY (1.00 * READS / nullif(HITS, 0));"},
+  };
+  for (const auto& c : cases) {
+    database_.SetCatalogueMajorVersion(c.catalogue);
+    database_.SetReaderMajorVersion(c.reader);
+    EXPECT_EQ(derived.AsDDL(), c.column) << c.catalogue << " to " << c.reader;
+    EXPECT_EQ(derived.AsComputedDDL(), "ALTER TABLE " + table_.Name() + c.alter)
+        << c.catalogue << " to " << c.reader;
+  }
+}
+
 TEST_F(FieldDDLTest, ComputedExpressionEndingInALineCommentEndsItsLine) {
   const struct {
     const char* stored;
