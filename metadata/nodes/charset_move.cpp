@@ -38,6 +38,20 @@ constexpr std::string_view kEveryCollationQuery =
     "CO.RDB$SPECIFIC_ATTRIBUTES from RDB$COLLATIONS CO join RDB$CHARACTER_SETS CS "
     "on CS.RDB$CHARACTER_SET_ID = CO.RDB$CHARACTER_SET_ID";
 
+// Columns of the set given as parameter 0 declared without a collation while
+// the set's default was another than its own: their table, name and the
+// collation their implicit domain took.
+constexpr std::string_view kImpliedCollationsQuery =
+    "select trim(RF.RDB$RELATION_NAME), trim(RF.RDB$FIELD_NAME), trim(CO.RDB$COLLATION_NAME) "
+    "from RDB$RELATION_FIELDS RF join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+    "join RDB$CHARACTER_SETS CS on CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+    "join RDB$COLLATIONS CO on CO.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+    "and CO.RDB$COLLATION_ID = F.RDB$COLLATION_ID "
+    "where CS.RDB$CHARACTER_SET_NAME = ? and RF.RDB$COLLATION_ID is null "
+    "and F.RDB$COLLATION_ID > 0 and F.RDB$COMPUTED_BLR is null "
+    "and F.RDB$FIELD_NAME starting with 'RDB$' and coalesce(F.RDB$SYSTEM_FLAG, 0) = 0 "
+    "and coalesce(RF.RDB$SYSTEM_FLAG, 0) = 0";
+
 // Specific attributes without the ICU version, which is the server's own.
 std::string WithoutVersion(std::string_view attributes) {
   std::string kept;
@@ -70,6 +84,12 @@ void SettleCounterparts(db::Transaction& source, TCharsetMove& move) {
     existing[every.AsString(0)] = {every.AsString(1), every.IsNull(2) ? "" : every.AsString(2),
                                    every.AsInt16(3),
                                    every.IsNull(4) ? "" : WithoutVersion(every.AsBlobText(4))};
+  db::Statement implied(source);
+  implied.SetSQL(std::string(kImpliedCollationsQuery));
+  implied.SetParam(0, move.From);
+  for (implied.Open(); !implied.Eof(); implied.Next())
+    move.ImpliedCollations[TCharsetMove::ColumnKey(implied.AsString(0), implied.AsString(1))] =
+        implied.AsString(2);
   for (const TCollationCounterpart& row : CollationCounterparts()) {
     if (row.Set != move.From || row.Order == TCounterpartOrder::kKept) continue;
     const std::string collation(row.Collation);
@@ -184,12 +204,20 @@ class TMover {
   // keeps the old set with it written out.
   void MoveDeclared(TMetaBaseField& field) {
     if (!IsText(field) || !field.CharSet().empty()) return;
-    const std::string collation = UnquoteIdentifier(field.Collation());
+    std::string collation = UnquoteIdentifier(field.Collation());
+    if (collation.empty() && dynamic_cast<TMetaTableField*>(&field) != nullptr &&
+        dynamic_cast<TMetaDomain*>(&field) == nullptr && field.Parent() != nullptr) {
+      const auto implied = move_.ImpliedCollations.find(TCharsetMove::ColumnKey(
+          UnquoteIdentifier(field.Parent()->Name()), UnquoteIdentifier(field.Name())));
+      if (implied != move_.ImpliedCollations.end()) collation = implied->second;
+    }
     if (const auto counterpart = move_.Counterpart(collation)) {
       field.SetCollation(Named(*counterpart));
       return;
     }
     field.SetCharSet(move_.From);
+    // Written out: the copy's default collation is set after its tables.
+    if (field.Collation().empty() && !collation.empty()) field.SetCollation(MetaQuote(collation));
     lines_.push_back(Described(field) + " keeps character set " + move_.From +
                      ": its collation " + collation + " has no counterpart in " + move_.To +
                      ".");
@@ -228,6 +256,10 @@ class TMover {
 };
 
 }  // namespace
+
+std::string TCharsetMove::ColumnKey(std::string_view table, std::string_view column) {
+  return std::string(table) + '\x1E' + std::string(column);
+}
 
 std::string TCreatedCollation::Comment(std::string_view from) const {
   return "Orders as " + Replaces + " of " + std::string(from) +

@@ -69,6 +69,13 @@ struct TCharsetMove {
   bool NewCollations = false;
   std::map<std::string, std::string, std::less<>> OrderedAlike;
   std::vector<TCreatedCollation> Created;
+  // With NewCollations: the collation of each column of From declared
+  // without one while another than the set's own was the default (ALTER
+  // CHARACTER SET or CREATE DATABASE ... COLLATION), which the catalogue
+  // keeps in the column's implicit domain only, by table and column
+  // (catalogue names, joined by ColumnKey).
+  std::map<std::string, std::string, std::less<>> ImpliedCollations;
+  static std::string ColumnKey(std::string_view table, std::string_view column);
 
   // The collation a text of From with `collation` (catalogue name; empty for
   // the set's own) takes in To: an empty text for To's own or default, a

@@ -497,12 +497,19 @@ class Measure {
     std::string moved;
     for (size_t i = 0; i < letters.size(); ++i) {
       if (stays[i]) continue;
+      moved += (moved.empty() ? "" : ", ") + Text(letters[i]);
+      // A letter the old collation sorts as two (ä as ae): its words fall
+      // between two two-letter words that differ in their second letter
+      // alone, one after the other.
+      if (const std::string two = SortedAs(old, letters[i], placement.digraphs); !two.empty()) {
+        moved += " as " + two;
+        continue;
+      }
       // Where the old collation has it: with, or after, the nearest letter
       // below it that stays.
       std::optional<size_t> near;
       for (size_t j = 0; j < letters.size(); ++j)
         if (stays[j] && before[j] <= before[i] && (!near || before[j] > before[*near])) near = j;
-      moved += (moved.empty() ? "" : ", ") + Text(letters[i]);
       if (!near)
         moved += " first";
       else
@@ -518,6 +525,21 @@ class Measure {
     for (int n : unknown) last += (last.empty() ? "" : " ") + Text(n);
     if (!last.empty()) text += "; capitals apart from their small letters: " + last;
     return text;
+  }
+
+  // The two-letter word `letter` sorts as in `old`, among `pairs` (words of
+  // a to z), or nothing.
+  std::string SortedAs(const Ranks& old, int letter, const std::vector<size_t>& pairs) const {
+    const int32_t first = old[Word(Pair(letter, b_))], last = old[Word(Pair(letter, d_))];
+    std::optional<size_t> below, above;
+    for (size_t word : pairs) {
+      if (old[word] < first && (!below || old[word] > old[*below])) below = word;
+      if (old[word] > last && (!above || old[word] < old[*above])) above = word;
+    }
+    if (!below || !above) return "";
+    const std::string low = PairText(*below), high = PairText(*above);
+    if (low[0] != high[0] || high[1] != low[1] + 1) return "";
+    return low;
   }
 
   std::string Text(int letter) const { return letters_[static_cast<size_t>(letter)].lower; }

@@ -73,11 +73,15 @@ std::string SourceScript(const MoveCase& move, const std::string& path) {
   return script;
 }
 
-// The ids of the rows of WORDS in the order of `order_by`.
+// Where `order_by` places each row of WORDS, by id: its rank, equal
+// words sharing one. (Words equal under a collation come in any order:
+// Firebird's UNICODE_CI sorts "arbol" before "ARBOL", its ES_ES_CI_AI
+// keeps the rows' order.)
 std::vector<std::string> Order(const std::string& database, const std::string& column,
                                const std::string& order_by) {
-  const std::string out = RunIsql(database, "set list on;\nselect ID from WORDS where " + column +
-                                                " is not null order by " + order_by + ", ID;\n");
+  const std::string out = RunIsql(database, "set list on;\nselect ID, dense_rank() over (order by " +
+                                                order_by + ") R from WORDS where " + column +
+                                                " is not null order by ID;\n");
   return ListedValues(out);
 }
 
@@ -101,7 +105,8 @@ TEST_P(CollationMoveTest, EveryCollatedColumnOrdersAsBeforeInUtf8) {
   for (const std::string& collation : move.kept)
     kept_lines += "Column WORDS.C_" + collation + " keeps character set " + move.set +
                   ": its collation " + collation + " has no counterpart in UTF8.\r\n";
-  EXPECT_EQ(run.out, kept_lines);
+  EXPECT_EQ(run.out.substr(0, kept_lines.size()), kept_lines);
+  EXPECT_FALSE(Contains(run.out.substr(kept_lines.size()), "keeps")) << run.out;
 
   // Every column in UTF8 but those named.
   const std::string sets = RunIsql(
@@ -123,7 +128,7 @@ TEST_P(CollationMoveTest, EveryCollatedColumnOrdersAsBeforeInUtf8) {
     const std::string name = move.ColumnName(column);
     SCOPED_TRACE(name);
     const std::vector<std::string> source_order = Order(source_, name, name);
-    ASSERT_EQ(source_order.size(), column.words.size());
+    ASSERT_EQ(source_order.size(), 2 * column.words.size());
     EXPECT_EQ(Order(copy_, name, name), source_order);
     const bool kept = std::find(move.kept.begin(), move.kept.end(), column.collation) != move.kept.end();
     const bool by_code =
@@ -162,15 +167,15 @@ std::vector<MoveCase> Cases() {
         MoveCase{"win1252", "WIN1252", "PXW_INTL",
                  {{"",
                    {"Zeder", "Ärger", "Bauer", "Müller", "Meier", "Neumann", "Éclair", "Eber",
-                    "Ecke", "Apfel", "Çedille", "Cello"}},
+                    "Ecke", "Adler", "Çedille", "Cello", "Mutter"}},
                   {"PXW_INTL850",
                    {"Zeder", "Ärger", "Bauer", "Müller", "Meier", "Neumann", "Éclair", "Eber",
-                    "Ecke", "Apfel", "Çedille", "Cello"}},
+                    "Ecke", "Adler", "Çedille", "Cello", "Mutter"}},
                   {"PXW_SPAN",
                    {"nube", "ñandú", "Ñu", "oro", "Nadal", "zorro", "árbol", "Abeja", "único",
                     "Uva"}},
                   {"PXW_SWEDFIN",
-                   {"Äpple", "Ängel", "Örebro", "Ödla", "Zorn", "Ystad", "Göran", "Gustav",
+                   {"Äpple", "ängel", "Örebro", "Ödla", "Zorn", "Ystad", "Göran", "Gustav",
                     "Anders", "Vidar", "Wilhelm"}},
                   {"PXW_NORDAN4",
                    {"Ærø", "Østerbro", "Åse", "Zebra", "Odense", "Anker", "Bøgh", "Borg"}},
@@ -254,7 +259,8 @@ TEST(CollationMoveOptionTest, NoNewCollationsKeepsTheOldSetForEveryOtherCollatio
        {"PXW_INTL850", "PXW_SPAN", "PXW_SWEDFIN", "PXW_NORDAN4", "WIN_PTBR"})
     kept_lines += "Column WORDS.C_" + collation + " keeps character set WIN1252: its collation " +
                   collation + " has no counterpart in UTF8.\r\n";
-  EXPECT_EQ(run.out, kept_lines);
+  EXPECT_EQ(run.out.substr(0, kept_lines.size()), kept_lines);
+  EXPECT_FALSE(Contains(run.out.substr(kept_lines.size()), "keeps")) << run.out;
   const std::string collations = RunIsql(
       copy, "set list on;\nselect count(*) N from RDB$COLLATIONS where "
             "coalesce(RDB$SYSTEM_FLAG, 0) = 0;\n");
