@@ -46,30 +46,39 @@ struct MoveCase {
 void PrintTo(const MoveCase& move, std::ostream* out) { *out << move.name; }
 
 // The source: table WORDS with a column per collation (the words of each
-// column from row 1 down), a column of another set that stays, and a view
-// that joins moved text with it.
+// column from row 1 down) and one more over a domain of the second
+// collation (its words again), a column of another set that stays, a view
+// that joins moved text with it, and a procedure whose parameters name the
+// second collation.
 std::string SourceScript(const MoveCase& move, const std::string& path) {
+  const Column& second = move.columns.at(1);
   std::string script = "set names UTF8;\ncreate database " + SqlLiteral(path) +
                        " user 'SYSDBA' default character set " + move.set;
   if (!move.default_collation.empty()) script += " collation " + move.default_collation;
-  script += ";\ncreate table WORDS (ID integer not null primary key";
+  script += ";\ncreate domain D_WORD as varchar(30) collate " + second.collation + ";\n";
+  script += "create table WORDS (ID integer not null primary key";
   size_t rows = 0;
   for (const Column& column : move.columns) {
     script += ", " + move.ColumnName(column) + " varchar(30)";
     if (!column.collation.empty()) script += " collate " + column.collation;
     rows = std::max(rows, column.words.size());
   }
-  script += ", OTHER varchar(20) character set DOS437);\n";
+  script += ", C_DOMAIN D_WORD, OTHER varchar(20) character set DOS437);\n";
   for (size_t row = 0; row < rows; ++row) {
     script += "insert into WORDS values (" + std::to_string(row + 1);
     for (const Column& column : move.columns)
       script += ", " + (row < column.words.size() ? SqlLiteral(column.words[row]) : "null");
+    script += ", " + (row < second.words.size() ? SqlLiteral(second.words[row]) : "null");
     script += ", " + std::string(row == 0 ? "'Zoo'" : "null") + ");\n";
   }
   const std::string first = move.ColumnName(move.columns.front());
   const std::string last = move.ColumnName(move.columns.back());
   script += "create view V_LABEL (ID, LABEL, KEPT) as select ID, " + first + " || ' (' || OTHER || ')', " +
-            first + " || ' / ' || " + last + " from WORDS;\ncommit;\n";
+            first + " || ' / ' || " + last + " from WORDS;\n";
+  script += "set term ^;\ncreate procedure P_FIRST (W varchar(30) collate " + second.collation +
+            ") returns (R varchar(30) collate " + second.collation +
+            ") as begin select first 1 C_DOMAIN from WORDS where C_DOMAIN >= :W order by "
+            "C_DOMAIN into :R; suspend; end^\nset term ;^\ncommit;\n";
   return script;
 }
 
@@ -119,6 +128,9 @@ TEST_P(CollationMoveTest, EveryCollatedColumnOrdersAsBeforeInUtf8) {
     const bool kept = std::find(move.kept.begin(), move.kept.end(), column.collation) != move.kept.end();
     expected_sets.push_back("S " + move.ColumnName(column) + " " + (kept ? move.set : "UTF8"));
   }
+  const std::string& second = move.columns.at(1).collation;
+  const bool second_kept = std::find(move.kept.begin(), move.kept.end(), second) != move.kept.end();
+  expected_sets.push_back("S C_DOMAIN " + (second_kept ? move.set : std::string("UTF8")));
   expected_sets.push_back("S OTHER DOS437");
   EXPECT_EQ(ListedValues(sets), expected_sets);
 
@@ -138,6 +150,9 @@ TEST_P(CollationMoveTest, EveryCollatedColumnOrdersAsBeforeInUtf8) {
           << "the words order alike by code points";
     }
   }
+
+  // Over the domain, as the domain's collation orders.
+  EXPECT_EQ(Order(copy_, "C_DOMAIN", "C_DOMAIN"), Order(source_, "C_DOMAIN", "C_DOMAIN"));
 
   // The created collations, each with what it replaces.
   for (const std::string& collation : move.created) {
@@ -254,11 +269,14 @@ TEST(CollationMoveOptionTest, NoNewCollationsKeepsTheOldSetForEveryOtherCollatio
       {"-u", "SYSDBA", "-s", source, "-t", copy, "-c", "UTF8", "-nc"}, CleanEnvironment());
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(run.err, "");
-  std::string kept_lines;
+  const std::string keeps = " keeps character set WIN1252: its collation ";
+  const std::string none = " has no counterpart in UTF8.\r\n";
+  std::string kept_lines = "Domain D_WORD" + keeps + "PXW_INTL850" + none;
   for (const std::string collation :
        {"PXW_INTL850", "PXW_SPAN", "PXW_SWEDFIN", "PXW_NORDAN4", "WIN_PTBR"})
-    kept_lines += "Column WORDS.C_" + collation + " keeps character set WIN1252: its collation " +
-                  collation + " has no counterpart in UTF8.\r\n";
+    kept_lines += "Column WORDS.C_" + collation + keeps + collation + none;
+  for (const std::string parameter : {"W", "R"})
+    kept_lines += "Parameter " + parameter + " of procedure P_FIRST" + keeps + "PXW_INTL850" + none;
   EXPECT_EQ(run.out.substr(0, kept_lines.size()), kept_lines);
   EXPECT_FALSE(Contains(run.out.substr(kept_lines.size()), "keeps")) << run.out;
   const std::string collations = RunIsql(
