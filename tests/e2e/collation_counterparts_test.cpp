@@ -92,6 +92,17 @@ std::string CandidateName(std::string_view locale, Strength strength) {
   return name;
 }
 
+// The candidate of this name.
+TCollationCounterpart CandidateNamed(const std::string& name) {
+  for (Strength strength : kStrengths) {
+    if (CandidateName("", strength) == name) return Candidate("", strength);
+    for (std::string_view locale : kLocales)
+      if (CandidateName(locale, strength) == name)
+        return Candidate(locale, strength);
+  }
+  return {};
+}
+
 // Word ids: letter n alone (n), its capital (1000 + n), the capital with b
 // (2000 + n) and with d (3000 + n); letters a and b together
 // (100000 + 1000 a + b). Letters 0 to 9 are the digits.
@@ -399,8 +410,11 @@ class Measure {
     }
     finding.order = best->moved * 4 > letters ? TCounterpartOrder::kKept : TCounterpartOrder::kUnicode;
     if (finding.order == TCounterpartOrder::kKept) {
-      finding.text = "none near: the text keeps " + set + " (" + *finding.nearest.begin() +
-                     " would move " + std::to_string(best->moved) + " letters)";
+      const TCollationCounterpart nearest = CandidateNamed(*finding.nearest.begin());
+      finding.text = "none near: the text keeps " + set + " (the nearest, UNICODE" +
+                     (nearest.Locale.empty() ? "" : " with ICU locale " + std::string(nearest.Locale)) +
+                     ", places " + std::to_string(best->moved) +
+                     " letters and two-letter words otherwise)";
       return finding;
     }
     if (chosen == nullptr || chosen->Order != TCounterpartOrder::kUnicode) return finding;
@@ -558,17 +572,6 @@ class Measure {
 std::string ManualEntry(const std::string& set, const std::string& collation,
                         const std::string& text) {
   return ".TP\n.B " + collation + " (" + set + ")\n" + text + ".\n";
-}
-
-// The candidate of this name.
-TCollationCounterpart CandidateNamed(const std::string& name) {
-  for (Strength strength : kStrengths) {
-    if (CandidateName("", strength) == name) return Candidate("", strength);
-    for (std::string_view locale : kLocales)
-      if (CandidateName(locale, strength) == name)
-        return Candidate(locale, strength);
-  }
-  return {};
 }
 
 // The program's row as its table writes it.

@@ -334,3 +334,46 @@ TEST(CollationMoveCensusTest, AViewWhoseColumnsChangedIsNamed) {
 
 }  // namespace
 }  // namespace tandelo::test
+
+namespace tandelo::test {
+namespace {
+
+// A created collation's name that the source holds already, for another
+// collation, takes _2 after it; the source's own is copied as it is, and
+// the text of that user collation of the old set keeps the set.
+TEST(CollationMoveNameTest, ANameTheSourceHoldsTakesTheNextNumber) {
+  TempDir dir;
+  const std::string source = dir.File("source.fdb"), copy = dir.File("copy.fdb");
+  RunIsql("", "set names UTF8;\ncreate database " + SqlLiteral(source) +
+                  " user 'SYSDBA' default character set WIN1252;\n"
+                  "create collation PXW_SPAN_UTF8 for WIN1252 from PXW_SPAN case insensitive;\n"
+                  "create table WORDS (ID integer not null primary key, S varchar(10) collate PXW_SPAN,"
+                  " U varchar(10) collate PXW_SPAN_UTF8);\n"
+                  "insert into WORDS values (1, 'ñu', 'Ñu');\ninsert into WORDS values (2, 'nube', 'nube');\n"
+                  "commit;\n");
+  const ProcessResult run =
+      RunTandelo({"-u", "SYSDBA", "-s", source, "-t", copy, "-c", "UTF8"}, CleanEnvironment());
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string kept =
+      "Column WORDS.U keeps character set WIN1252: its collation PXW_SPAN_UTF8 has no counterpart "
+      "in UTF8.\r\n";
+  EXPECT_EQ(run.out.substr(0, kept.size()), kept);
+  const std::string collations = RunIsql(
+      copy, "set list on;\nselect trim(CO.RDB$COLLATION_NAME) || ' ' || "
+            "trim(CS.RDB$CHARACTER_SET_NAME) C from RDB$COLLATIONS CO join RDB$CHARACTER_SETS CS "
+            "on CS.RDB$CHARACTER_SET_ID = CO.RDB$CHARACTER_SET_ID "
+            "where coalesce(CO.RDB$SYSTEM_FLAG, 0) = 0 order by 1;\n"
+            "select trim(CO.RDB$COLLATION_NAME) S from RDB$RELATION_FIELDS RF "
+            "join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+            "join RDB$COLLATIONS CO on CO.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+            "and CO.RDB$COLLATION_ID = RF.RDB$COLLATION_ID "
+            "where RF.RDB$RELATION_NAME = 'WORDS' and RF.RDB$FIELD_NAME = 'S';\n");
+  EXPECT_EQ(ListedValues(collations),
+            (std::vector<std::string>{"C PXW_SPAN_UTF8 WIN1252", "C PXW_SPAN_UTF8_2 UTF8",
+                                      "S PXW_SPAN_UTF8_2"}));
+  EXPECT_EQ(Order(copy, "S", "S"), Order(source, "S", "S"));
+}
+
+}  // namespace
+}  // namespace tandelo::test
