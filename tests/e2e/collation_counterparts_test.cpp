@@ -574,6 +574,20 @@ std::string ManualEntry(const std::string& set, const std::string& collation,
   return ".TP\n.B " + collation + " (" + set + ")\n" + text + ".\n";
 }
 
+// Whether the manual page gives `text` for the collation: as its entry, or,
+// where the engines' ICU differ, on a line of the entry that names the
+// engine ("Firebird 4: ...").
+bool PageHolds(const std::string& page, const std::string& set, const std::string& collation,
+               const std::string& text, const std::string& engine) {
+  if (Contains(page, ManualEntry(set, collation, text))) return true;
+  const std::string head = ".TP\n.B " + collation + " (" + set + ")\n";
+  const size_t at = page.find(head);
+  if (at == std::string::npos) return false;
+  const size_t end = page.find("\n.TP\n", at + head.size());
+  const std::string entry = page.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+  return Contains(entry, "\n" + engine + ": " + text + ".\n");
+}
+
 // The program's row as its table writes it.
 std::string TableRow(const std::string& set, const std::string& collation, const Finding& found) {
   std::string row = "    {\"" + set + "\", \"" + collation + "\", ";
@@ -690,14 +704,15 @@ TEST_P(CollationCounterpartsTest, TheTableAndTheManualPageHoldWhatTheEngineMeasu
       }
     }
     const std::string entry = ManualEntry(set, collation, found.text);
+    const bool held = PageHolds(page, set, collation, found.text, engine.name);
     if (right) {
-      EXPECT_TRUE(Contains(page, entry)) << engine.name << ": the manual page lacks\n" << entry;
+      EXPECT_TRUE(held) << engine.name << ": the manual page lacks\n" << entry;
     }
+    all_right = all_right && held;
     rows += measured_row + "\n";
     entries += entry;
   }
-  if (!all_right || !Contains(page, entries))
-    std::cout << "Measured on " << engine.name << ":\n" << rows << entries;
+  if (!all_right) std::cout << "Measured on " << engine.name << ":\n" << rows << entries;
 }
 
 std::vector<MeasureCase> Cases() {
