@@ -1,4 +1,5 @@
-// Measures, in Firebird 3's embedded engine and on a Firebird 4 server, which
+// Measures, in the embedded engine (Firebird 3's on the host) and on a
+// Firebird 4 server, which
 // UTF8 collation orders text as each collation of a single-byte set does,
 // and holds the program's table (collation_counterparts.h) and the manual
 // page's list to what it measures.
@@ -17,9 +18,9 @@
 //    differ least from the old collation's;
 //  - x comes before y at the primary level when "xd" sorts before "yb";
 //  - a candidate is measured by the letters that must move for its primary
-//    order to match the old one, plus the two-letter words of a to z that
-//    must move (digraphs such as ch, ll, aa), and then by the pairs of
-//    two-letter words it orders otherwise;
+//    order to match the old one, plus the two-letter words of the a to z
+//    letters that stay which must move (digraphs such as ch, ll, aa), and
+//    then by the pairs of two-letter words it orders otherwise;
 //  - a language's collation is taken over UNICODE when it moves two letters
 //    fewer, or is no worse in both measures and better in one; otherwise
 //    UNICODE. Candidates that measure the same are all right;
@@ -27,15 +28,18 @@
 //    the text keeps its set;
 //  - a collation that knows fewer than half of the letters orders by code:
 //    UTF8's own order, code points, is its counterpart.
+// A moved letter is described by where the old collation has it: with or
+// after a letter, or as two letters (ä as ae). TANDELO_MEASURE_SCORES=1
+// prints every candidate's measure.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <numeric>
 #include <optional>
-#include <array>
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -615,10 +619,12 @@ std::string TableRow(const std::string& set, const std::string& collation, const
 
 struct MeasureCase {
   std::string set;
-  int engine;  // 3 or 4
+  bool server;  // the Firebird 4 server; otherwise the engine in this process
 };
 
-void PrintTo(const MeasureCase& c, std::ostream* out) { *out << c.set << " on " << c.engine; }
+void PrintTo(const MeasureCase& c, std::ostream* out) {
+  *out << c.set << (c.server ? " on the Firebird 4 server" : " on the embedded engine");
+}
 
 class CollationCounterpartsTest : public ::testing::TestWithParam<MeasureCase> {};
 
@@ -626,8 +632,11 @@ TEST_P(CollationCounterpartsTest, TheTableAndTheManualPageHoldWhatTheEngineMeasu
   const MeasureCase& param = GetParam();
   TempDir dir;
   std::optional<ServerFiles> files;
-  Engine engine{"Firebird 3", [&](const std::string& file) { return dir.File(file); }, ""};
-  if (param.engine == 4) {
+  // The embedded engine is Firebird 3's on the host, Firebird 4's in the
+  // root of scripts/fb4.
+  Engine engine{"Firebird " + std::to_string(FirebirdMajorVersion()),
+                [&](const std::string& file) { return dir.File(file); }, ""};
+  if (param.server) {
     const std::optional<TestServer> server = Fb4Server();
     TANDELO_NEEDS(TNeed::kFirebird4Server, server.has_value());
     files.emplace(*server);
@@ -717,14 +726,14 @@ TEST_P(CollationCounterpartsTest, TheTableAndTheManualPageHoldWhatTheEngineMeasu
 
 std::vector<MeasureCase> Cases() {
   std::vector<MeasureCase> cases;
-  for (int engine : {3, 4})
-    for (std::string_view set : kSets) cases.push_back({std::string(set), engine});
+  for (bool server : {false, true})
+    for (std::string_view set : kSets) cases.push_back({std::string(set), server});
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, CollationCounterpartsTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<MeasureCase>& info) {
-                           return info.param.set + "_Firebird" + std::to_string(info.param.engine);
+                           return info.param.set + (info.param.server ? "_Firebird4Server" : "_Embedded");
                          });
 
 }  // namespace
