@@ -1,8 +1,8 @@
 // Measures, in the embedded engine (Firebird 3's on the host) and on a
-// Firebird 4 server, which
-// UTF8 collation orders text as each collation of a single-byte set does,
-// and holds the program's table (collation_counterparts.h) and the manual
-// page's list to what it measures.
+// Firebird 4 server, which UTF8 collation orders text as each collation of
+// a single-byte set does, and holds the program's table
+// (collation_counterparts.h) and the manual page's list to what it
+// measures.
 //
 // Words are made of the set's letters (each lower-case letter whose capital
 // the set has too) and digits: every letter alone in both cases, every
