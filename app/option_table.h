@@ -82,6 +82,10 @@ inline constexpr auto kOptions = std::to_array<OptionEntry>({
     {"ss", "server-source", true, false, "database",
      "The source database's connection string as the target's server sees it "
      "(for the engine route)"},
+    {"nc", "no-new-collations", false, false, "",
+     "With -c UTF8 (or -cmp): create no collation; text whose collation UTF8 "
+     "has no namesake for keeps its character set, and the old default "
+     "collation becomes UTF8's own"},
 });
 
 }  // namespace tandelo

@@ -51,6 +51,8 @@ constexpr std::string_view kEmptyIgnored =
     "specified";
 constexpr std::string_view kSourceEncodingIgnored =
     "The flag -se (Source Encoding) will be ignored if -c (Charset) is not specified";
+constexpr std::string_view kNoNewCollationsIgnored =
+    "The flag -nc (No New Collations) will be ignored if -c (Charset) is not specified";
 constexpr std::string_view kZeroCommitInterval =
     "The commit interval must not be 0";
 // The page sizes a Firebird server creates databases with; 32768 needs
@@ -134,6 +136,7 @@ CloneSettings SettingsFrom(const GivenOptions& given) {
   settings.MetadataOnly = given.contains("m");
   settings.Compare = given.contains("cmp");
   settings.VerifyRows = given.contains("vr");
+  settings.NoNewCollations = given.contains("nc");
   copy("sd", settings.SkipDataPattern);
   copy("x", settings.ExtractFile);
   copy("ss", settings.SourceForServer);
@@ -283,6 +286,8 @@ std::optional<int> ReadCommandLine(
       WriteNotice(out, kUseless, kEmptyIgnored);
     if (given.contains("se") && !given.contains("c") && !given.contains("cmp"))
       WriteNotice(out, kUseless, kSourceEncodingIgnored);
+    if (given.contains("nc") && !given.contains("c") && !given.contains("cmp"))
+      WriteNotice(out, kUseless, kNoNewCollationsIgnored);
     settings = SettingsFrom(given);
     FillFromEnvironment(settings.SourceDatabase, getenv);
     FillFromEnvironment(settings.TargetDatabase, getenv);

@@ -98,7 +98,8 @@ std::optional<TCharsetMove> MoveBetweenDefaultSets(const CloneSettings& settings
       (from == TCharacterSet::csNONE && !encoded))
     return std::nullopt;
   db::Transaction transaction(source, db::TransactionOptions::ReadOnlySnapshot());
-  TCharsetMove move = ReadCharsetMove(transaction, CharacterSetName(from), CharacterSetName(to));
+  TCharsetMove move = ReadCharsetMove(transaction, CharacterSetName(from), CharacterSetName(to),
+                                      !settings.NoNewCollations);
   if (encoded)
     move.SourceEncoding = CharacterSetName(StrToCharacterSet(settings.SourceEncoding));
   return move;

@@ -811,7 +811,7 @@ bool CloneRun::MoveDefaultText(bool script_only) {
   const TCharacterSet to = StrToCharacterSet(settings_.Charset);
   if (to == from) return true;
   charset_move_ = ReadCharsetMove(*source_transaction_, CharacterSetName(from),
-                                  CharacterSetName(to));
+                                  CharacterSetName(to), !settings_.NoNewCollations);
   if (from == TCharacterSet::csNONE && !settings_.SourceEncoding.empty())
     charset_move_->SourceEncoding =
         CharacterSetName(StrToCharacterSet(settings_.SourceEncoding));

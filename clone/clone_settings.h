@@ -33,6 +33,9 @@ struct CloneSettings {
   std::string Charset;           // data character set; empty: source default
   std::string MetadataCharset;   // empty: read the source default first
   std::string SourceEncoding;    // the set a NONE source's text is in; empty: none
+  // A move into UTF8 keeps the old rule (-nc): no collation is created, and
+  // text whose collation UTF8 has no namesake for keeps its set.
+  bool NoNewCollations = false;
   bool Verbose = false;
   bool PumpOnly = false;
   bool EmptyTarget = false;      // pump-only: empty the target's tables first

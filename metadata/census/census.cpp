@@ -326,6 +326,9 @@ int ColumnOf(const TCensusKind& kind, std::string_view label) {
   return -1;
 }
 
+// CHAR, VARCHAR or CSTRING, by its catalogue type code.
+bool IsTextType(const std::string& code) { return code == "14" || code == "37" || code == "40"; }
+
 // A text of the old default set, as the move makes it (charset_move.h).
 // `views`: the source's views, whose columns of the source's encoding (a
 // NONE source's -se) move too.
@@ -341,8 +344,17 @@ void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMo
   if (charset < 0 || collation < 0 || type < 0 || length < 0) return;
   for (auto& [key, object] : source) {
     std::vector<std::string>& values = object.values;
-    const bool view_text = kind.Kind == "Column" && !move.SourceEncoding.empty() &&
-                           values[charset] == move.SourceEncoding && views.contains(values[0]);
+    const bool view_column = kind.Kind == "Column" && views.contains(values[0]);
+    // A view's text column is as long as the server derives it from what
+    // it reads, and a concatenation of text of two sets comes out another
+    // length when one of them moved (Firebird counts its bytes): its
+    // length is not compared in a move; its type, set and collation are.
+    if (view_column && IsTextType(values[type])) {
+      values[length] = kAnyValue;
+      if (characters >= 0) values[characters] = kAnyValue;
+    }
+    const bool view_text = view_column && !move.SourceEncoding.empty() &&
+                           values[charset] == move.SourceEncoding;
     if (values[charset] != move.From && !view_text) continue;
     std::string& named = values[collation];
     const std::string& deciding = type_collation >= 0 ? values[type_collation] : named;
@@ -350,16 +362,8 @@ void ExpectMovedText(const TCensusKind& kind, TObjects& source, const TCharsetMo
     if (!counterpart) continue;
     values[charset] = move.To;
     if (!named.empty()) named = counterpart->empty() ? move.ToDefaultCollation : *counterpart;
-    // A view's expression with a literal is as long as the server makes it
-    // from the attachment the view is compiled through, which differs.
-    if (view_text) {
-      values[length] = kAnyValue;
-      if (characters >= 0) values[characters] = kAnyValue;
-      continue;
-    }
     // CHAR, VARCHAR and CSTRING hold their characters at the set's width.
-    if (const std::string& code = values[type]; code != "14" && code != "37" && code != "40")
-      continue;
+    if (view_column || !IsTextType(values[type])) continue;
     const int32_t count = characters >= 0 && values[characters] != "0"
                               ? std::stoi(values[characters])
                               : std::stoi(values[length]) / std::max<int16_t>(move.FromBytesPerCharacter, 1);
@@ -465,8 +469,22 @@ void ExpectTargetVersion(const TCensusKind& kind, TObjects& source, const TObjec
   }
 }
 
+// The collations a move into UTF8 creates (charset_move.h), those the copy
+// holds: the source has none of them, the copy each as the move makes it.
+// One the copy lacks shows where a text names it.
+void ExpectCreatedCollations(const TCensusKind& kind, TObjects& source, const TObjects& copy,
+                             const TCharsetMove& move) {
+  if (kind.Kind != "Collation" || kind.Columns.size() != 6) return;
+  for (const TCreatedCollation& created : move.Created) {
+    const std::string key = created.Name + kKeySeparator;
+    if (!copy.contains(key) || source.contains(key)) continue;
+    source[key].values = {created.Name, move.To, "UNICODE", std::to_string(created.Attributes),
+                          created.SpecificAttributes, created.Comment(move.From)};
+  }
+}
+
 // What the run asked to be different stands in for the source's value.
-void ApplyExpectations(const TCensusKind& kind, TObjects& source,
+void ApplyExpectations(const TCensusKind& kind, TObjects& source, const TObjects& copy,
                        const TCensusExpectations& expectations,
                        const std::set<std::string>& views) {
   for (size_t i = 0; i < kind.Columns.size(); ++i) {
@@ -476,7 +494,10 @@ void ApplyExpectations(const TCensusKind& kind, TObjects& source,
       if (expected != expectations.GeneratorValues.end()) object.values[i] = expected->second;
     }
   }
-  if (expectations.CharsetMove) ExpectMovedText(kind, source, *expectations.CharsetMove, views);
+  if (expectations.CharsetMove) {
+    ExpectMovedText(kind, source, *expectations.CharsetMove, views);
+    ExpectCreatedCollations(kind, source, copy, *expectations.CharsetMove);
+  }
   if (!kind.StoredSettings) return;
   for (auto& [key, object] : source) {
     for (size_t i = 0; i < kind.Columns.size() && i < object.values.size(); ++i) {
@@ -565,7 +586,7 @@ std::vector<std::string> CompareCatalogues(db::Connection& source, db::Connectio
     const TObjects copy_objects = ReadKind(target, target_transaction, target_major, *kind, oldest);
     if (versions.Differ())
       ExpectTargetVersion(*kind, source_objects, copy_objects, versions, system);
-    ApplyExpectations(*kind, source_objects, expectations, views);
+    ApplyExpectations(*kind, source_objects, copy_objects, expectations, views);
     CompareKind(*kind, source_objects, copy_objects, lines);
   }
   return lines;

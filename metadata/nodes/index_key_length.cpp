@@ -41,6 +41,8 @@ int32_t SegmentBytes(const TMetaTableField& field, const TCharsetMove& move, boo
       int32_t width = move.ToBytesPerCharacter;
       for (const TCollationKeyWidth& entry : kCollationKeyWidths)
         if (entry.Collation == collation) width = entry.BytesPerCharacter;
+      // A collation the move creates from UNICODE keys as UNICODE does.
+      if (move.CreatedNamed(collation) != nullptr) width = kCollationKeyWidths[0].BytesPerCharacter;
       return characters * width;
     }
     case uftNumeric:

@@ -8,7 +8,8 @@
 // of a compound key counts its length rounded up to 4 bytes, and 1 byte
 // more per 4 (5 more per segment when the index is descending). A text
 // counts its characters at the width its collation's key gives them (UTF8:
-// 4 bytes, UNICODE and its CI and CI_AI forms 6, UCS_BASIC 8; a single-byte
+// 4 bytes, UNICODE and its CI and CI_AI forms 6, and so the collations a
+// move creates from UNICODE with a locale, UCS_BASIC 8; a single-byte
 // set 1); DATE, TIME and BOOLEAN 4 bytes, other numbers and times 8,
 // BIGINT and NUMERIC of 10 to 18 digits 10, wider numbers and DECFLOAT 20.
 // A collation of a single-byte set other than its own may need more than a

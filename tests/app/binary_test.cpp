@@ -23,7 +23,7 @@ TEST(BinaryTest, NoArgumentsListTheMissingOptions) {
             "[-mc <charset>] [-u <user>] [-p <password>] [-f <>] "
             "[-ci <number>] [-fr <number>] [-spf <file>] [-tpf <file>] "
             "[-pf <file>] [-e <>] [-z <>] [-m <>] [-sd <pattern>] [-x <file>] "
-            "[-cmp <>] [-vr <>] [-se <charset>] [-rr <route>] [-ss <database>]\r\n");
+            "[-cmp <>] [-vr <>] [-se <charset>] [-rr <route>] [-ss <database>] [-nc <>]\r\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 2);
 }

@@ -44,10 +44,13 @@ TEST(InstallTest, InstallsTheProgramAndAManualPageNamingEveryOption) {
   for (const char* section : {".SH ENVIRONMENT", ".B ISC_USER", ".B ISC_PASSWORD",
                               ".SH EXIT STATUS", ".B 130", ".B 143"})
     EXPECT_NE(page.find(section), std::string::npos) << section;
-  // groff, where the machine has it, reads the page without a warning.
+  // groff, where the machine has it, reads the page without a warning, as
+  // man shows it on a UTF-8 terminal (the page names letters of many
+  // scripts).
   if (std::filesystem::exists("/usr/bin/groff")) {
-    const test::ProcessResult groff = test::RunProcess(
-        {"/usr/bin/groff", "-man", "-ww", "-z", prefix.File("share/man/man1/tandelo.1")});
+    const test::ProcessResult groff =
+        test::RunProcess({"/usr/bin/groff", "-k", "-Tutf8", "-man", "-ww", "-z",
+                          prefix.File("share/man/man1/tandelo.1")});
     EXPECT_EQ(groff.exit_code, 0);
     EXPECT_EQ(groff.err, "");
   }

@@ -26,7 +26,7 @@ const std::string kOriginalSyntax =
 const std::string kAddedSyntax =
     " [-fr <number>] [-spf <file>] [-tpf <file>] [-pf <file>] [-e <>] [-z <>] [-m <>] "
     "[-sd <pattern>] [-x <file>] [-cmp <>] [-vr <>] [-se <charset>] [-rr <route>] "
-    "[-ss <database>]";
+    "[-ss <database>] [-nc <>]";
 const std::string kSyntax = kOriginalSyntax + kAddedSyntax + "\r\n";
 
 const std::string kOriginalHelp =
@@ -85,7 +85,10 @@ const std::string kAddedHelp =
     "source by the target's server) or client (through this program); default: engine "
     "where the target's server can read the source\r\n\r\n"
     " -ss, -server-source\t[optional]\r\n\tThe source database's connection string as "
-    "the target's server sees it (for the engine route)\r\n\r\n";
+    "the target's server sees it (for the engine route)\r\n\r\n"
+    " -nc, -no-new-collations\t[optional]\r\n\tWith -c UTF8 (or -cmp): create no "
+    "collation; text whose collation UTF8 has no namesake for keeps its character set, "
+    "and the old default collation becomes UTF8's own\r\n\r\n";
 const std::string kHelp = kOriginalHelp + kAddedHelp;
 
 const std::string kHelpAnswer = kSyntax + "\r\n" + kHelp;
@@ -116,6 +119,9 @@ const std::string kEmptyWarning =
 const std::string kSourceEncodingWarning =
     Notice("Useless flag on command line:",
            "The flag -se (Source Encoding) will be ignored if -c (Charset) is not specified");
+const std::string kNoNewCollationsWarning =
+    Notice("Useless flag on command line:",
+           "The flag -nc (No New Collations) will be ignored if -c (Charset) is not specified");
 
 // One call of the program entry with a fake environment and a fake run.
 struct Outcome {
@@ -383,6 +389,10 @@ TEST(ProgramSettingsTest, EveryOptionReachesTheRunSettings) {
   ASSERT_EQ(verify.runs.size(), 1u);
   EXPECT_TRUE(verify.runs[0].VerifyRows);
   EXPECT_FALSE(verify.runs[0].Compare);
+  EXPECT_FALSE(verify.runs[0].NoNewCollations);
+  Outcome kept = Call({"-s", "a", "-t", "b", "-c", "UTF8", "-no-new-collations"});
+  ASSERT_EQ(kept.runs.size(), 1u);
+  EXPECT_TRUE(kept.runs[0].NoNewCollations);
 
   // Values may begin with a prefix character when they name no option.
   Outcome prefixed = Call({"-s", "/data/app.fdb", "-t", "/data/copy.fdb", "-p",
@@ -505,6 +515,9 @@ TEST(ProgramSettingsTest, WarningsDoNotStopTheRun) {
            {{"-s", "a", "-t", "b", "-empty", "-po"}, ""},
            {{"-s", "a", "-t", "b", "-se", "WIN1252"}, kSourceEncodingWarning},
            {{"-s", "a", "-t", "b", "-c", "UTF8", "-se", "WIN1252"}, ""},
+           {{"-s", "a", "-t", "b", "-nc"}, kNoNewCollationsWarning},
+           {{"-s", "a", "-t", "b", "-c", "UTF8", "-nc"}, ""},
+           {{"-s", "a", "-t", "b", "-cmp", "-nc"}, ""},
        }) {
     SCOPED_TRACE(c.args.back());
     Outcome outcome = Call(c.args);

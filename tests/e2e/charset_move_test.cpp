@@ -1,7 +1,10 @@
-// A database moved to UTF8 with -c UTF8, from a single-byte default set
-// (with a database default collation, and collations UTF8 has no
-// counterpart for), from another script, and from NONE with -se naming the
-// encoding its bytes are in. Judged by Firebird's own tools: the copy's
+// A database moved to UTF8 with -c UTF8 under the rule of -nc (no
+// collation created: the old default collation goes to UTF8's own, others
+// keep their set), from a single-byte default set (with a database default
+// collation, and collations UTF8 has no namesake for), from another script,
+// and from NONE with -se naming the encoding its bytes are in. Every object
+// kind takes part here; collation_move_test.cpp moves collated text by the
+// counterparts. Judged by Firebird's own tools: the copy's
 // isql-fb -x against that of the same script run in a UTF8 database where
 // what keeps the old set says so, and every text value of both sides read
 // as characters.
@@ -83,7 +86,8 @@ class CharsetMoveTest : public ::testing::TestWithParam<MoveCase> {
   }
 
   std::vector<std::string> Arguments() const {
-    std::vector<std::string> args = {"-u", "SYSDBA", "-s", source_, "-t", copy_, "-c", "UTF8"};
+    std::vector<std::string> args = {"-u", "SYSDBA", "-s", source_, "-t", copy_, "-c", "UTF8",
+                                     "-nc"};
     if (!GetParam().encoding.empty()) args.insert(args.end(), {"-se", GetParam().encoding});
     return args;
   }
@@ -131,7 +135,7 @@ TEST_P(CharsetMoveTest, EveryObjectAndRowArrivesInUtf8) {
   // Compare mode finds the copy equal to its source, its text as
   // characters (a NONE source's read in the set -se names), and names one
   // character changed in the copy.
-  std::vector<std::string> compare = {"-u", "SYSDBA", "-s", source_, "-t", copy_, "-cmp"};
+  std::vector<std::string> compare = {"-u", "SYSDBA", "-s", source_, "-t", copy_, "-cmp", "-nc"};
   if (!move.encoding.empty()) compare.insert(compare.end(), {"-se", move.encoding});
   ProcessResult compared = RunTandelo(compare, CleanEnvironment());
   EXPECT_EQ(compared.exit_code, 0) << compared.err;
@@ -159,6 +163,7 @@ TEST_P(CharsetMoveTest, CensusNamesWhatBreaksTheMove) {
   settings.SourceDatabase = {source_, "SYSDBA", ""};
   settings.TargetDatabase = {copy_, "SYSDBA", ""};
   settings.Charset = "UTF8";
+  settings.NoNewCollations = true;
   settings.SourceEncoding = move.encoding;
   settings.Verbose = true;
   std::ostringstream out, err;
