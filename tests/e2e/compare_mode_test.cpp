@@ -93,7 +93,7 @@ class CompareModeTest : public ::testing::Test {
 void ChangeOneArrayElement(const std::string& database) {
   RawSession session(database, "SYSDBA", "", "UTF8");
   const RawArray array = session.LookUpArray("T", "A");
-  std::string content = session.GetArray(array, "T", "A", "ID = 1");
+  std::string content = session.GetArray("T", "A", "ID = 1");
   ASSERT_EQ(content.size(), 12u);
   std::fill(content.begin() + 4, content.begin() + 8, '\0');
   session.Execute("update T set A = ? where ID = 1", {session.PutArray(array, content)});

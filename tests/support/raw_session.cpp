@@ -41,6 +41,13 @@ RawId FromQuad(const ISC_QUAD& quad) {
   return id;
 }
 
+// The bytes of a whole array: a VARCHAR element carries its length too.
+size_t ArrayBytes(const RawArray& array) {
+  const size_t element = static_cast<size_t>(array.element_length) +
+                         (array.element == RawArray::Element::kVarchar ? 2 : 0);
+  return array.element_count * element;
+}
+
 const ISC_ARRAY_DESC& Descriptor(const RawArray& array) {
   return *static_cast<const ISC_ARRAY_DESC*>(array.descriptor.get());
 }
@@ -179,37 +186,11 @@ RawId RawSession::PutArray(const RawArray& array, const std::string& content) {
   return FromQuad(id);
 }
 
-std::string RawSession::GetArray(const RawArray& array, const std::string& table,
+std::string RawSession::GetArray(const std::string& table,
                                  const std::string& column, const std::string& where) {
-  ISC_STATUS_ARRAY status;
-  isc_stmt_handle statement = 0;
-  isc_dsql_allocate_statement(status, &handles_->database, &statement);
-  Check(status, "cannot allocate a statement");
-  const std::string sql = "select " + column + " from " + table + " where " + where;
-  auto row = NewDescriptor(1);
-  isc_dsql_prepare(status, &handles_->transaction, &statement, 0, sql.c_str(), SQL_DIALECT_V6,
-                   row.get());
-  Check(status, "cannot prepare " + sql);
-  ISC_QUAD id{};
-  short null = 0;
-  row->sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&id);
-  row->sqlvar[0].sqlind = &null;
-  isc_dsql_execute(status, &handles_->transaction, &statement, SQL_DIALECT_V6, nullptr);
-  Check(status, "cannot execute " + sql);
-  const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, row.get());
-  if (fetched != 0) Fail(status, "no row for " + sql);
-  ISC_STATUS_ARRAY ignored;
-  isc_dsql_free_statement(ignored, &statement, DSQL_drop);
-  if (null != 0) return {};
-  std::string bytes(array.element_count * static_cast<size_t>(array.element_length +
-                                                              (array.element == RawArray::Element::kVarchar ? 2 : 0)),
-                    '\0');
-  ISC_LONG length = static_cast<ISC_LONG>(bytes.size());
-  isc_array_get_slice(status, &handles_->database, &handles_->transaction, &id,
-                      &Descriptor(array), bytes.data(), &length);
-  Check(status, "cannot read an array");
-  bytes.resize(static_cast<size_t>(length));
-  return bytes;
+  RawQuery query(*this, "select " + column + " from " + table + " where " + where);
+  if (!query.Next()) throw std::runtime_error("no row of " + table + " where " + where);
+  return query.IsNull(0) ? std::string() : query.Bytes(0);
 }
 
 void RawSession::Execute(const std::string& sql, const std::vector<RawId>& ids) {
@@ -356,10 +337,7 @@ std::string RawQuery::Bytes(int column) {
       const RawArray array = session_.LookUpArray(
           std::string(variable.relname, static_cast<size_t>(variable.relname_length)),
           std::string(variable.sqlname, static_cast<size_t>(variable.sqlname_length)));
-      std::string content(array.element_count *
-                              static_cast<size_t>(array.element_length +
-                                                  (array.element == RawArray::Element::kVarchar ? 2 : 0)),
-                          '\0');
+      std::string content(ArrayBytes(array), '\0');
       ISC_LONG length = static_cast<ISC_LONG>(content.size());
       ISC_QUAD id;
       std::memcpy(&id, variable.sqldata, sizeof id);

@@ -44,7 +44,7 @@ class RawSession {
   // The whole array `content`, elements as the client library holds them.
   RawId PutArray(const RawArray& array, const std::string& content);
   // Reads the whole array of `column` in the row `where` selects.
-  std::string GetArray(const RawArray& array, const std::string& table, const std::string& column,
+  std::string GetArray(const std::string& table, const std::string& column,
                        const std::string& where);
   // Executes `sql`, whose parameters are blob or array identifiers, one per
   // parameter in order.
